@@ -1,5 +1,7 @@
 #include "core/Paths.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -47,9 +49,9 @@ PathRecord makePathRecord(const QString& programPath, const QString& appDataFold
       {old("FTP.csv"), p.FtpTableFile},
       {old(".not"), p.NotesFile},
       {old(".ign"), p.IgnoreListFile},
-      {old(".lan"), p.LanguageFile},
-      {old("help.rtf"), p.HelpFileEnglish},
-      {old("help_NL.rtf"), p.HelpFileDutch},
+      {old(".lan"), p.LanguageFile, true},
+      {old("help.rtf"), p.HelpFileEnglish, true},
+      {old("help_NL.rtf"), p.HelpFileDutch, true},
   };
   return p;
 }
@@ -64,7 +66,36 @@ int InitPaths(const QString& programPath) {
 }
 
 void MigrateOldFiles() {
-  for (const OldLocation& location : TFenP.OldLocations) MoveOldFile(true, location.oldFile, location.newFile);
+  for (const OldLocation& location : TFenP.OldLocations) {
+    if (location.shipped) {
+      CopyShippedFile(location.oldFile, location.newFile);
+    } else {
+      MoveOldFile(true, location.oldFile, location.newFile);
+    }
+  }
+}
+
+int CopyShippedFile(const QString& shippedPath, const QString& dataPath) {
+  const QByteArray shippedName = QFile::encodeName(shippedPath);
+  const QByteArray dataName = QFile::encodeName(dataPath);
+  struct stat shipped {};
+  if (::stat(shippedName.constData(), &shipped) != 0 || !S_ISREG(shipped.st_mode)) return 0;
+  struct stat present {};
+  if (::stat(dataName.constData(), &present) == 0) {
+    const auto older = [](const timespec& a, const timespec& b) {
+      return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+    };
+    if (!older(present.st_mtim, shipped.st_mtim)) return 0;
+  }
+  if (!QDir().mkpath(QFileInfo(dataPath).path())) return kMoveFolderNotCreated;
+  QFile source(shippedPath);
+  if (!source.open(QIODevice::ReadOnly) || !replaceFileContents(dataPath, source.readAll(), nullptr)) {
+    return kMoveCopyFailed;
+  }
+  // The shipped file's time: an edit made later counts as newer, and so
+  // does the file of a later release.
+  const timespec times[2] = {shipped.st_atim, shipped.st_mtim};
+  return ::utimensat(AT_FDCWD, dataName.constData(), times, 0) == 0 ? 0 : kMoveAttributesNotSet;
 }
 
 int MoveOldFile(bool deleteOld, const QString& oldPath, const QString& newPath) {

@@ -10,6 +10,9 @@ namespace arkwell::core {
 struct OldLocation {
   QString oldFile;
   QString newFile;
+  // Shipped beside the program (the language file, the help documents):
+  // copied, never moved, so that every data folder gets it.
+  bool shipped = false;
 };
 
 struct PathRecord {
@@ -63,8 +66,17 @@ PathRecord makePathRecord(const QString& programPath, const QString& appDataFold
 int InitPaths(const QString& programPath);
 
 // Moves every old file of TFenP.OldLocations that still exists into the data
-// folder. Failures are silent: the program starts with what is there.
+// folder; shipped files are copied instead (CopyShippedFile). Failures are
+// silent: the program starts with what is there.
 void MigrateOldFiles();
+
+// Copies a shipped file over `dataPath` when that is missing or older (by
+// modification time), giving the copy the shipped file's time; a newer copy
+// (edited by its user) is kept. The shipped file is left as it is, so a
+// program folder nobody may write is no obstacle. Returns MoveOldFile's
+// failure bits (kMoveAttributesNotSet: the time could not be set), 0 when
+// nothing failed or nothing was to be done.
+int CopyShippedFile(const QString& shippedPath, const QString& dataPath);
 
 // Copies `oldPath` over `newPath` (an old file wins), keeping its read-only
 // attribute, then deletes it when `deleteOld` is set and the copy

@@ -1,8 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 
 #include "core/CoreTestSupport.h"
 #include "core/Paths.h"
@@ -40,6 +42,9 @@ TEST(Paths, RecordHoldsEveryFileOfTheDataFolder) {
   EXPECT_EQ(p.OldLocations[3].oldFile, "/opt/ab/bin/arkwellbackup.sch");
   EXPECT_EQ(p.OldLocations[8].oldFile, "/opt/ab/bin/arkwellbackup.lan");
   EXPECT_EQ(p.OldLocations[10].oldFile, "/opt/ab/bin/arkwellbackuphelp_NL.rtf");
+  for (int i = 0; i < p.OldLocations.size(); ++i) {
+    EXPECT_EQ(p.OldLocations[i].shipped, i >= 8) << "only the language file and the help documents are shipped";
+  }
 }
 
 using test::ScopedEnv;
@@ -81,6 +86,71 @@ TEST(Paths, MigrationMovesOldFilesOnceAndTheOldOneWins) {
   writeText(TFenP.SettingsFile, "[Gui]\nTaal=Nederlands\n");
   MigrateOldFiles();
   EXPECT_EQ(readText(TFenP.SettingsFile), "[Gui]\nTaal=Nederlands\n") << "nothing left to move";
+}
+
+void setModified(const std::string& path, std::time_t when) {
+  const timespec times[2] = {{when, 0}, {when, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+std::time_t modified(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mtim.tv_sec : -1;
+}
+
+TEST(Paths, ShippedFilesAreCopiedIntoEveryDataFolderAndStayBesideTheProgram) {
+  test::TempDir dir;
+  ScopedEnv sysDir("ARKWELLBACKUP_SYSDIR", dir / "windows");
+  const std::time_t shippedAt = 1767225600;  // 2026-01-01 00:00:00 UTC
+  const char* const shipped[] = {"arkwellbackup.lan", "arkwellbackuphelp.rtf", "arkwellbackuphelp_NL.rtf"};
+  for (const char* name : shipped) {
+    test::writeFile(dir / "prog/" + name, std::string("shipped ") + name);
+    setModified(dir / "prog/" + name, shippedAt);
+  }
+  // The program folder as an installation leaves it: nobody writes there.
+  // Root writes anyway, so what counts is that nothing needs to.
+  const bool root = ::geteuid() == 0;
+  const std::time_t folderTime = modified(dir / "prog") - 3600;
+  setModified(dir / "prog", folderTime);
+  if (!root) {
+    ASSERT_EQ(::chmod((dir / "prog").c_str(), 0555), 0);
+  }
+
+  struct Case {
+    const char* appData;
+    const char* present;  // the data folder's language file before the start; null: none
+    std::time_t presentAt;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"first", nullptr, 0, "shipped arkwellbackup.lan"},
+      {"second", nullptr, 0, "shipped arkwellbackup.lan"},
+      {"older", "from an earlier release", shippedAt - 86400, "shipped arkwellbackup.lan"},
+      {"newer", "edited by its user", shippedAt + 60, "edited by its user"},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv appData("ARKWELLBACKUP_APPDATA", dir / c.appData);
+    ASSERT_EQ(InitPaths(qpath(dir, "prog/arkwellbackup")), 0) << c.appData;
+    if (c.present) {
+      writeText(TFenP.LanguageFile, c.present);
+      setModified(TFenP.LanguageFile.toStdString(), c.presentAt);
+    }
+    MigrateOldFiles();
+    EXPECT_EQ(readText(TFenP.LanguageFile), QString::fromStdString(c.expected)) << c.appData;
+    EXPECT_EQ(readText(TFenP.HelpFileEnglish), "shipped arkwellbackuphelp.rtf") << c.appData;
+    EXPECT_EQ(readText(TFenP.HelpFileDutch), "shipped arkwellbackuphelp_NL.rtf") << c.appData;
+  }
+  {
+    ScopedEnv appData("ARKWELLBACKUP_APPDATA", dir / "first");
+    ASSERT_EQ(InitPaths(qpath(dir, "prog/arkwellbackup")), 0);
+    EXPECT_EQ(modified(TFenP.LanguageFile.toStdString()), shippedAt) << "the copy carries the shipped time";
+  }
+  if (!root) ::chmod((dir / "prog").c_str(), 0755);
+  for (const char* name : shipped) {
+    EXPECT_EQ(test::readFile(dir / "prog/" + name), std::string("shipped ") + name) << "the shipped copy stays";
+    EXPECT_EQ(modified(dir / "prog/" + name), shippedAt) << name;
+  }
+  EXPECT_EQ(modified(dir / "prog"), folderTime) << "nothing was created, renamed or removed beside the program";
 }
 
 TEST(Paths, MoveOldFileKeepsReadOnlyAndReportsFailureBits) {
