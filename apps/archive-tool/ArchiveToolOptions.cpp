@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <filesystem>
 #include <span>
 #include <system_error>
 #include <utility>
@@ -23,6 +24,7 @@ constexpr std::string_view kUsage =
     "  arkwellbackup-archive --help\n"
     "\n"
     "create   stores each file PATH, and the files of each folder PATH that match --mask (default *.*);\n"
+    "         --title defaults to the archive's file name without its extension,\n"
     "         --recursive includes sub-folders, --exclude leaves out paths containing FRAGMENT,\n"
     "         --incremental stores only files with the archive flag set and clears it afterwards,\n"
     "         --volume-size splits the archive into volumes of at most BYTES (ARCHIVE, then .002, ...).\n"
@@ -187,6 +189,7 @@ ParsedCommandLine parseArchiveToolArgs(const std::vector<std::string>& args) {
 
   std::vector<std::string> positionals;
   bool optionsEnded = false;
+  bool titleGiven = false;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
@@ -215,6 +218,7 @@ ParsedCommandLine parseArchiveToolArgs(const std::vector<std::string>& args) {
     } else if (equals != std::string::npos) {
       return usageError(command + ": " + name + " takes no value");
     }
+    titleGiven = titleGiven || rule->name == "--title";
     if (!rule->takesValue()) {
       options.*(rule->flag) = rule->setTo;
     } else if (std::string error = rule->apply(options, value); !error.empty()) {
@@ -234,6 +238,9 @@ ParsedCommandLine parseArchiveToolArgs(const std::vector<std::string>& args) {
     if (std::find(options.paths.begin(), options.paths.end(), std::string()) != options.paths.end()) {
       return usageError(command + ": empty PATH");
     }
+    // An archive without a title shows no files to choose from in the
+    // window's restore dialog.
+    if (!titleGiven) options.title = std::filesystem::path(options.archive).stem().string();
   } else if (positionals.size() > 1) {
     return usageError(command + ": unexpected argument '" + positionals[1] + "'");
   }

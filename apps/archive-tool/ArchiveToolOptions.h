@@ -17,7 +17,7 @@ struct ArchiveToolOptions {
   std::string archive;
 
   // create
-  std::string title;
+  std::string title;  // without --title: the archive's file name without its extension
   archive::TCompressionLevel level = archive::clFastest;
   std::string mask = "*.*";
   bool recursive = false;

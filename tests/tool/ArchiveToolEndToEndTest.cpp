@@ -223,7 +223,7 @@ TEST_F(ArchiveToolRun, CreateOptionsChooseTheStoredFiles) {
   ASSERT_EQ(created.exitCode, 0) << created;
   const RunResult listed = run({"list", root_ + "/bare.kbu"});
   ASSERT_EQ(listed.exitCode, 0) << listed;
-  EXPECT_TRUE(listed.out.starts_with("Title: \nFiles: 4\n")) << listed;
+  EXPECT_TRUE(listed.out.starts_with("Title: bare\nFiles: 4\n")) << "titled after the archive file\n" << listed;
   EXPECT_TRUE(listed.out.ends_with("\n(no file list stored)\n")) << listed;
 }
 

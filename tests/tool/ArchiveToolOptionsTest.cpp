@@ -35,6 +35,7 @@ TEST(ArchiveToolOptions, AcceptedFormsFillEveryField) {
       {{"create", "a.kbu", "docs"}, options([](auto& o) {
          o.command = ToolCommand::Create;
          o.archive = "a.kbu";
+         o.title = "a";
          o.paths = {"docs"};
        })},
       {{"create", "--title", "Weekly", "--level", "max", "--mask", "*.txt;*.doc", "--recursive", "--incremental",
@@ -64,11 +65,13 @@ TEST(ArchiveToolOptions, AcceptedFormsFillEveryField) {
       {{"create", "--level", "default", "--level", "fastest", "a", "b"}, options([](auto& o) {
          o.command = ToolCommand::Create;
          o.archive = "a";
+         o.title = "a";
          o.paths = {"b"};
        })},
       {{"create", "--level", "default", "a", "b"}, options([](auto& o) {
          o.command = ToolCommand::Create;
          o.archive = "a";
+         o.title = "a";
          o.level = archive::clDefault;
          o.paths = {"b"};
        })},
@@ -93,6 +96,21 @@ TEST(ArchiveToolOptions, AcceptedFormsFillEveryField) {
     const ParsedCommandLine parsed = parseArchiveToolArgs(c.args);
     ASSERT_EQ(parsed.outcome, Outcome::Run) << joined(c.args) << ": " << parsed.error;
     EXPECT_EQ(fieldsOf(parsed.options), fieldsOf(c.expected)) << joined(c.args);
+  }
+}
+
+TEST(ArchiveToolOptions, WithoutATitleTheArchiveIsTitledAfterItsFileName) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"create", "/x/20260305-1030.KBU", "docs"}, "20260305-1030"},
+      {{"create", "weekly.2026.kbi", "docs"}, "weekly.2026"},
+      {{"create", "dir.d/plain", "docs"}, "plain"},
+      {{"create", "--title", "Mine", "/x/20260305-1030.KBU", "docs"}, "Mine"},
+      {{"create", "--title=", "/x/20260305-1030.KBU", "docs"}, ""},
+  };
+  for (const auto& [args, title] : cases) {
+    const ParsedCommandLine parsed = parseArchiveToolArgs(args);
+    ASSERT_EQ(parsed.outcome, Outcome::Run) << joined(args) << ": " << parsed.error;
+    EXPECT_EQ(parsed.options.title, title) << joined(args);
   }
 }
 
