@@ -1,14 +1,19 @@
 // Disk restores through a scripted host, on real archives.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
+#include <cstdio>
+#include <ctime>
 
 #include "archive/BackupFile.h"
 #include "disk/DiskRestoreRun.h"
 #include "disk/RunFixture.h"
 #include "platform/FileAttributes.h"
+#include "support/LocalTime.h"
 
 namespace arkwell::disk {
 namespace {
@@ -19,9 +24,15 @@ class DiskRestore : public test::RunFixture {
   QString archivePath;
   ArchiveListing listing;
 
+  // Stored with this time (local, an even second: exact as a DOS time).
+  const std::time_t storedAt = test::localMoment(2025, 6, 15, 12, 0, 0);
+
   // Ten files f0..f9 in src/, stored in one archive, then changed on disk.
   void SetUp() override {
-    for (int i = 0; i < 10; ++i) test::writeFile(file(i), "original " + std::to_string(i));
+    for (int i = 0; i < 10; ++i) {
+      test::writeFile(file(i), "original " + std::to_string(i));
+      setModified(file(i), storedAt);
+    }
     archivePath = q(dir / "backup.KBU");
     archive::TBackupFile writer;
     writer.SaveFileID = true;
@@ -54,7 +65,77 @@ class DiskRestore : public test::RunFixture {
     for (int i = 0; i < 10; ++i) count += test::readFile(file(i)).rfind("original", 0) == 0;
     return count;
   }
+  // The numbers of the files that hold their stored contents again.
+  std::string restoredFiles() const {
+    std::string numbers;
+    for (int i = 0; i < 10; ++i) {
+      if (test::fileExists(file(i)) && test::readFile(file(i)).rfind("original", 0) == 0) numbers += char('0' + i);
+    }
+    return numbers;
+  }
+  static void setModified(const std::string& path, std::time_t when) {
+    const timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+  }
 };
+
+TEST_F(DiskRestore, TheMethodDecidesByTheTargetsStateAndTime) {
+  // Targets f0 missing, f1 older than stored, f2 as old, f3 newer.
+  const auto prepareTargets = [&] {
+    std::remove(file(0).c_str());
+    const std::time_t times[] = {storedAt - 86400, storedAt, storedAt + 86400};
+    for (int i = 1; i <= 3; ++i) {
+      test::writeFile(file(i), "changed");
+      setModified(file(i), times[i - 1]);
+    }
+  };
+  struct Case {
+    int method;
+    const char* caption;
+    std::string written;  // of f0..f3
+  };
+  const Case cases[] = {
+      {0, "always", "0123"},   {1, "only existing", "123"}, {2, "only newer existing", "1"},
+      {3, "only newer", "01"}, {4, "only missing", "0"},
+  };
+  for (const Case& c : cases) {
+    prepareTargets();
+    run.begin();
+    ASSERT_TRUE(run.restore(archivePath, "Docs", choose({0, 1, 2, 3}, c.method))) << c.caption;
+    EXPECT_EQ(restoredFiles(), c.written) << c.caption;
+    EXPECT_TRUE(host.lastReport().contains(text(106) + " " + QString::number(c.written.size()))) << c.caption;
+  }
+}
+
+TEST_F(DiskRestore, HowManyAreCheckedDecidesWhatTheSelectionListHolds) {
+  struct Case {
+    std::initializer_list<int> checked;
+    int state;       // when the restore starts
+    int finalState;  // once every listed file was passed
+  };
+  const Case cases[] = {
+      {{}, 0, 0},
+      {{3}, 1, 1},
+      {{0, 2, 4, 6, 8}, 1, 1},  // half of ten still lists the checked ones
+      {{0, 2, 4, 6, 8, 9}, 2, 3},
+      {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 3, 3},
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < 10; ++i) test::writeFile(file(i), "changed");
+    std::string expected;
+    for (int i : c.checked) expected += char('0' + i);
+    int firstSeen = -1;
+    host.onPump = [&] {
+      if (firstSeen < 0) firstSeen = run.SelectionState;
+    };
+    run.begin();
+    run.restore(archivePath, "Docs", choose(c.checked));
+    host.onPump = nullptr;
+    EXPECT_EQ(firstSeen, c.state) << c.checked.size() << " checked";
+    EXPECT_EQ(run.SelectionState, c.finalState) << c.checked.size() << " checked";
+    EXPECT_EQ(restoredFiles(), expected) << c.checked.size() << " checked";
+  }
+}
 
 TEST_F(DiskRestore, SelectionStatesRestoreExactlyTheCheckedFiles) {
   EXPECT_EQ(listing.title, "Docs");
@@ -93,13 +174,6 @@ TEST_F(DiskRestore, ANameWithATabIsListedWholeAndRestoredWhenChecked) {
   ASSERT_TRUE(run.restore(tabsArchive, "Tabs", choice));
   EXPECT_EQ(test::readFile(tabbed), "original tab");
   EXPECT_EQ(test::readFile(other), "changed");
-}
-
-TEST_F(DiskRestore, MoreThanHalfCheckedListsTheOthers) {
-  ASSERT_TRUE(run.restore(archivePath, "Docs", choose({0, 1, 2, 3, 4, 5})));
-  EXPECT_EQ(run.SelectionState, 3) << "the four others were passed over, then every entry restores";
-  EXPECT_EQ(originals(), 6);
-  EXPECT_EQ(test::readFile(file(9)), "changed");
 }
 
 TEST_F(DiskRestore, EverythingCheckedRestoresAllThroughTheMethodAlone) {
