@@ -1,9 +1,12 @@
 // The window program. A second start hands its arguments to the running
-// window and ends before it touches any file.
+// window and ends before it touches any file: at once, or, when it asked for
+// backups, with their outcome once the running window has made them.
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <cstdio>
 
+#include "core/CommandLine.h"
 #include "core/SingleInstance.h"
 #include "core/SystemFolders.h"
 #include "gui/MainWindow.h"
@@ -20,7 +23,11 @@ int main(int argc, char** argv) {
   // Computing the data folder's name touches nothing; creating it comes later.
   core::SingleInstance instance(
       core::SingleInstance::serverName(core::commonAppDataFolder() + QStringLiteral("/arkwellbackup")));
-  if (instance.handOverOrListen(QApplication::arguments())) return 0;
+  const bool backups = core::parseCommandLine(QApplication::arguments().mid(1)).autoRun();
+  if (const auto outcome = instance.handOverOrListen(QApplication::arguments(), backups)) {
+    if (!outcome->message.isEmpty()) std::fprintf(stderr, "arkwellbackup: %s\n", qPrintable(outcome->message));
+    return outcome->exitCode;
+  }
 
   const QString icon = QCoreApplication::applicationDirPath() + QStringLiteral("/icons/arkwellbackup.png");
   if (QFileInfo::exists(icon)) QApplication::setWindowIcon(QIcon(icon));
@@ -32,12 +39,17 @@ int main(int argc, char** argv) {
   gui::WidgetDialogService dialogs;
   gui::MainWindow window(dialogs, QApplication::arguments().mid(1));
   dialogs.setOwner(&window);
-  // The running window comes to the front; it does not act on the arguments.
-  QObject::connect(&instance, &core::SingleInstance::activationRequested, &window, &gui::MainWindow::bringToFront);
+  QObject::connect(&instance, &core::SingleInstance::activationRequested, &window,
+                   [&instance, &window](const QStringList& arguments, quint64 ticket) {
+                     window.handOver(arguments, [&instance, ticket](int exitCode, const QString& message) {
+                       if (ticket != 0) instance.answer(ticket, exitCode, message);
+                     });
+                   });
   // A window hidden in the tray is no "last window": end when it closes.
   QObject::connect(&window, &gui::MainWindow::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 
   delete splash;
   window.show();
-  return QApplication::exec();
+  const int code = QApplication::exec();
+  return code != 0 ? code : window.exitCode();
 }

@@ -23,7 +23,11 @@ void setFixedDateTime(const QDateTime& moment) {
 }
 
 QString elapsedSince(const QDateTime& start) {
-  const qint64 seconds = std::max<qint64>(0, start.secsTo(currentDateTime()));
+  return elapsedText(start.msecsTo(currentDateTime()));
+}
+
+QString elapsedText(qint64 milliseconds) {
+  const qint64 seconds = std::max<qint64>(0, milliseconds / 1000);
   return QStringLiteral("%1:%2:%3")
       .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
       .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))

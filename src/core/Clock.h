@@ -11,5 +11,8 @@ QDateTime currentDateTime();
 void setFixedDateTime(const QDateTime& moment);
 // The time since `start` as "hh:mm:ss", for the run details.
 QString elapsedSince(const QDateTime& start);
+// A duration as "hh:mm:ss". Runs measure their time on a monotonic timer:
+// reading the local time per file costs a look at the time zone file each time.
+QString elapsedText(qint64 milliseconds);
 
 }  // namespace arkwell::core

@@ -32,6 +32,12 @@ enum class DetailField {
 };
 inline constexpr int kDetailFieldCount = static_cast<int>(DetailField::Result) + 1;
 
+// Where a finished report went.
+struct ReportEnd {
+  QString savedPath;  // empty when it was not saved
+  QString saveError;  // it was to be saved and could not be (names the file)
+};
+
 // The kinds of run the host keeps a busy flag for.
 enum class RunKind { DiskRun, DiskRestore, FtpRun, FtpListing, ImmediateRun };
 
@@ -70,8 +76,9 @@ class RunHost {
   virtual void stopRunAnimation() = 0;
 
   virtual report::RunReport& report() = 0;
-  // Finishes the current report: mail, show, save, prune.
-  virtual void EndReport() = 0;
+  // Finishes the current report: mail, show, save, prune. A report that
+  // could not be saved has been said to the user.
+  virtual ReportEnd EndReport() = 0;
   // Persists everything the program keeps; runs call it before they start.
   virtual void SaveAllSettings() = 0;
   // A disk run wrote or removed archives: the restore page's list is stale.

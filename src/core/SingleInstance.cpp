@@ -49,7 +49,8 @@ SingleInstance::SingleInstance(QString name, QObject* parent) : QObject(parent),
 
 SingleInstance::~SingleInstance() = default;
 
-bool SingleInstance::handOverOrListen(const QStringList& arguments) {
+std::optional<SingleInstance::Outcome> SingleInstance::handOverOrListen(const QStringList& arguments,
+                                                                        bool waitForOutcome) {
   // Two starts at the same moment decide one after the other.
   QLockFile decision(name_ + QStringLiteral(".lock"));
   decision.tryLock(kLockWaitMs);
@@ -57,13 +58,29 @@ bool SingleInstance::handOverOrListen(const QStringList& arguments) {
   QLocalSocket socket;
   socket.connectToServer(name_);
   if (socket.waitForConnected(kTimeoutMs)) {
+    decision.unlock();
     QByteArray message;
     QDataStream stream(&message, QIODevice::WriteOnly);
-    stream << arguments;
+    stream << arguments << waitForOutcome;
     socket.write(message);
     socket.waitForBytesWritten(kTimeoutMs);
-    socket.disconnectFromServer();
-    return true;
+    if (!waitForOutcome) {
+      socket.disconnectFromServer();
+      return Outcome{};
+    }
+    // A backup takes as long as it takes; the wait ends when the running
+    // instance answers or goes away.
+    QDataStream answer(&socket);
+    while (true) {
+      answer.startTransaction();
+      qint32 exitCode = 1;
+      QString text;
+      answer >> exitCode >> text;
+      if (answer.commitTransaction()) return Outcome{exitCode, text};
+      if (socket.state() != QLocalSocket::ConnectedState && socket.bytesAvailable() == 0) break;
+      socket.waitForReadyRead(kTimeoutMs);
+    }
+    return Outcome{1, QStringLiteral("The running Arkwell Backup window ended before the backup was done.")};
   }
   server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);
@@ -75,7 +92,18 @@ bool SingleInstance::handOverOrListen(const QStringList& arguments) {
                  qPrintable(server_->errorString()));
   }
   connect(server_, &QLocalServer::newConnection, this, &SingleInstance::readHandOver);
-  return false;
+  return std::nullopt;
+}
+
+void SingleInstance::answer(quint64 ticket, int exitCode, const QString& message) {
+  const QPointer<QLocalSocket> socket = waiting_.take(ticket);
+  if (!socket || socket->state() != QLocalSocket::ConnectedState) return;
+  QByteArray bytes;
+  QDataStream stream(&bytes, QIODevice::WriteOnly);
+  stream << static_cast<qint32>(exitCode) << message;
+  socket->write(bytes);
+  socket->flush();
+  socket->disconnectFromServer();
 }
 
 void SingleInstance::readHandOver() {
@@ -89,8 +117,15 @@ void SingleInstance::readHandOver() {
       QDataStream stream(socket);
       stream.startTransaction();
       QStringList arguments;
-      stream >> arguments;
-      if (stream.commitTransaction()) emit activationRequested(arguments);
+      bool waits = false;
+      stream >> arguments >> waits;
+      if (!stream.commitTransaction()) return;
+      quint64 ticket = 0;
+      if (waits) {
+        ticket = ++lastTicket_;
+        waiting_.insert(ticket, socket);
+      }
+      emit activationRequested(arguments, ticket);
     };
     connect(socket, &QLocalSocket::readyRead, this, readArguments);
     if (socket->bytesAvailable() > 0) readArguments();

@@ -1,6 +1,12 @@
 #include "core/TextFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 
 #include "core/AtomicWrite.h"
 #include "core/CoreError.h"
@@ -8,12 +14,29 @@
 namespace arkwell::core {
 
 std::optional<QString> readWholeText(const QString& path) {
-  QFile file(path);
-  if (!file.exists()) return std::nullopt;
-  if (!file.open(QIODevice::ReadOnly)) {
+  const QByteArray name = QFile::encodeName(path);
+  // Without blocking: a FIFO in a data file's place would hold the start up for ever.
+  const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    throw CoreError(
+        QStringLiteral("Cannot open file \"%1\". %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw CoreError(QStringLiteral("Cannot open file \"%1\". It is not a regular file.").arg(path));
+  }
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
     throw CoreError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
   }
-  return QString::fromUtf8(file.readAll());
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    throw CoreError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+  }
+  return QString::fromUtf8(bytes);
 }
 
 QStringList splitLines(const QString& text) {

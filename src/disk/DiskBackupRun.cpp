@@ -46,7 +46,7 @@ void DiskBackupRun::addLine(const QString& line) {
 }
 
 QString DiskBackupRun::elapsed() const {
-  return core::elapsedSince(start_);
+  return core::elapsedText(clock_.isValid() ? clock_.elapsed() : 0);
 }
 
 void DiskBackupRun::runWithReport(bool full) {
@@ -73,14 +73,28 @@ void DiskBackupRun::resetFileDetails() {
   lastListed_.clear();
 }
 
+QStringList DiskRunOutcome::problems() const {
+  QStringList reasons;
+  if (!started) reasons << QStringLiteral("the run did not start");
+  if (aborted) reasons << QStringLiteral("aborted by the user");
+  if (!stopReason.isEmpty()) reasons << stopReason;
+  reasons << failedJobs;
+  return reasons;
+}
+
 void DiskBackupRun::StartDiskBackup() {
+  outcome_ = DiskRunOutcome{};
   // Never inside another disk run or a restore (a timer firing while events are pumped).
-  if (host_.runBusy(core::RunKind::DiskRun) || host_.runBusy(core::RunKind::DiskRestore)) return;
+  if (host_.runBusy(core::RunKind::DiskRun) || host_.runBusy(core::RunKind::DiskRestore)) {
+    outcome_.stopReason = QStringLiteral("another disk backup or restore was running");
+    return;
+  }
   archive::TBackupFile::ExcludeList.clear();
   for (const QString& fragment : data_.ignoreList.pathFragments()) {
     archive::TBackupFile::ExcludeList.push_back(fragment.toStdString());
   }
   start_ = core::currentDateTime();
+  clock_.start();
   host_.setDetail(DetailField::ToFrom, QStringLiteral("Disk"));
   host_.setDetail(DetailField::Time, QStringLiteral("00:00:00"));
   for (DetailField field : {DetailField::Result, DetailField::JobsDone, DetailField::TotalFiles,
@@ -107,9 +121,13 @@ void DiskBackupRun::StartDiskBackup() {
       host_.showMessage(core::DialogIcon::Warning, message);
       // Also in the report: a refused command-line run must not look like an empty success.
       addLine(QString(message).replace(kLineBreak, QStringLiteral(" ")));
+      outcome_.failedJobs << jobs.cell(d, col::Name) + QStringLiteral(", ") + jobs.cell(f, col::Name) +
+                                 QStringLiteral(": ") + text(73);
     }
+    host_.setDetail(DetailField::Result, text(383) + QStringLiteral(": ") + text(73));
     return;
   }
+  outcome_.started = true;
 
   const bool full = engine_.BackupMode() == archive::bmAll;
   host_.startRunAnimation(QStringLiteral("Arkwell Backup ") + text(62));
@@ -118,6 +136,7 @@ void DiskBackupRun::StartDiskBackup() {
   int64_t fileTotal = 0;
   int64_t sizeTotalKb = 0;
   int jobsDone = 0;
+  int jobsRun = 0;
   control_.RunFlag = true;
   const QString stamp = QLocale().toString(start_, QStringLiteral("dd MMM yyyy HH:mm"));
   host_.lockRun();
@@ -138,6 +157,7 @@ void DiskBackupRun::StartDiskBackup() {
       const QString name = jobs.cell(row, col::Name);
       const QString source = jobs.cell(row, col::Source);
       const QString destination = jobs.cell(row, col::Destination);
+      ++jobsRun;
       host_.setDetail(DetailField::JobsDone, QStringLiteral("%1/%2").arg(jobsDone).arg(activeJobs));
       host_.setDetail(DetailField::CurrentBackup, name);
       step();
@@ -146,7 +166,10 @@ void DiskBackupRun::StartDiskBackup() {
       const QString sourceFolder = source.trimmed();
       core::WaitForDirectory(sourceFolder);
       if (!QFileInfo(sourceFolder).isDir()) {
-        addLine(text(212) + QLatin1Char(' ') + sourceFolder);
+        const QString line = text(212) + QLatin1Char(' ') + sourceFolder;
+        addLine(line);
+        host_.showMessage(core::DialogIcon::Error, line);
+        outcome_.failedJobs << name + QStringLiteral(": ") + line;
       } else {
         if (isFloppyDestination(destination)) {
           engine_.MaxSize = kFloppyVolumeSize;
@@ -158,9 +181,9 @@ void DiskBackupRun::StartDiskBackup() {
         host_.setDetail(DetailField::Status, text(132) + QLatin1Char(' ') + name + QStringLiteral("..."));
         engine_.BackupTitle = name.toStdString();
         archive::TBackupFile::SkippedFiles.clear();
-        MaakBackup(source, core::joinPath(destination, archiveName), jobs.cell(row, col::SubDirs) == QLatin1String("Y"),
-                   jobs.cell(row, col::Mask));
-        if (control_.RunFlag) {
+        const JobResult job = MaakBackup(source, core::joinPath(destination, archiveName),
+                                         jobs.cell(row, col::SubDirs) == QLatin1String("Y"), jobs.cell(row, col::Mask));
+        if (control_.RunFlag && job.kept()) {
           ++jobsDone;
           if (!archive::TBackupFile::SkippedFiles.empty()) {
             addLine(text(79));
@@ -170,17 +193,21 @@ void DiskBackupRun::StartDiskBackup() {
           }
         }
         step();
-        if (control_.RunFlag) jobs.setCell(row, col::Last, stamp);
+        // The cell means "last ran to its end".
+        if (control_.RunFlag && job.kept()) jobs.setCell(row, col::Last, stamp);
         sizeTotalKb += jobBytes_ / 1024;
         addLine(text(80) + QLatin1Char(' ') + QString::number(jobFiles_) + QStringLiteral(",  ca. ") +
                 kilobytes(jobBytes_) + QStringLiteral(" kB"));
         fileTotal += jobFiles_;
         host_.setDetail(DetailField::Status, text(277));
-        const int deleted = control_.RunFlag ? DeleteOldBackups(destination, core::currentDateTime().date(),
-                                                                data_.settings.diskMaxDays, data_.settings.diskMinKeep)
-                                             : 0;
+        // Old backups go only once a new one is in place.
+        const int deleted = control_.RunFlag && job.kept()
+                                ? DeleteOldBackups(destination, core::currentDateTime().date(),
+                                                   data_.settings.diskMaxDays, data_.settings.diskMinKeep)
+                                : 0;
         step();
         addLine(text(81) + QLatin1Char(' ') + QString::number(deleted));
+        if (!job.kept() && !outcome_.aborted) outcome_.failedJobs << name + QStringLiteral(": ") + job.reason;
       }
     }
     host_.setDetail(DetailField::JobsDone, QStringLiteral("%1/%2").arg(jobsDone).arg(activeJobs));
@@ -195,11 +222,19 @@ void DiskBackupRun::StartDiskBackup() {
   host_.setDetail(DetailField::Status, text(350));
   addLine(QString());
   addLine(QStringLiteral("Totals:"));
-  const QString result = control_.RunFlag ? text(82) + QStringLiteral(", ") + QString::number(fileTotal) +
-                                                QLatin1Char(' ') + text(83) + QStringLiteral(", ca. ") +
-                                                QString::number(static_cast<double>(sizeTotalKb) / 1024.0, 'f', 1) +
-                                                QStringLiteral(" MB.")
-                                          : text(82) + QStringLiteral(", ") + text(84);
+  const QString stored = QString::number(fileTotal) + QLatin1Char(' ') + text(83) + QStringLiteral(", ca. ") +
+                         QString::number(static_cast<double>(sizeTotalKb) / 1024.0, 'f', 1) + QStringLiteral(" MB.");
+  QString result;
+  if (outcome_.aborted) {
+    result = text(82) + QStringLiteral(", ") + text(84);
+  } else if (!outcome_.stopReason.isEmpty()) {
+    result = text(383) + QStringLiteral(": ") + outcome_.stopReason;
+  } else if (!outcome_.failedJobs.isEmpty()) {
+    result = text(383) + QStringLiteral(": %1/%2 ").arg(outcome_.failedJobs.size()).arg(jobsRun) + text(384) +
+             QStringLiteral(", ") + stored;
+  } else {
+    result = text(82) + QStringLiteral(", ") + stored;
+  }
   host_.setDetail(DetailField::Result, result);
   addLine(result);
   addLine(QString());
@@ -222,45 +257,62 @@ void DiskBackupRun::runCommand(const QString& label, const QString& command, con
   }
 }
 
-bool DiskBackupRun::MaakBackup(const QString& source, const QString& archivePath, bool subFolders,
-                               const QString& mask) {
+JobResult DiskBackupRun::MaakBackup(const QString& source, const QString& archivePath, bool subFolders,
+                                    const QString& mask) {
   const QString masks = mask.trimmed().isEmpty() ? QStringLiteral("*.*") : mask.trimmed();
   const QString line = core::joinPath(source, masks) + (subFolders ? QStringLiteral(" /s") : QString());
   resetFileDetails();
   jobFiles_ = jobBytes_ = 0;
+  JobResult result;
   const QString folder = QFileInfo(archivePath).absolutePath();
-  if (!QDir().mkpath(folder)) {
+  if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
     const QString message = text(66) + QStringLiteral(": ") + folder;
     host_.showMessage(core::DialogIcon::Error, message);
     addLine(message);
+    // The run ends after this job, and says why.
     control_.RunFlag = false;
+    outcome_.stopReason = message;
     host_.setAbortEnabled(false);
-    return false;
+    result.reason = message;
+    return result;
   }
   // A run earlier in the same minute left an archive of this name: keep it
   // aside until the new one is complete.
   const QString earlier = archivePath + QStringLiteral(".earlier");
-  const bool keptEarlier = QFile::exists(archivePath) && !QFile::exists(earlier) && QFile::rename(archivePath, earlier);
+  const bool keptEarlier =
+      QFileInfo(archivePath).isFile() && !QFile::exists(earlier) && QFile::rename(archivePath, earlier);
   bool ok = false;
+  QString failure;
   try {
     ok = engine_.Backup({line.toStdString()}, archivePath.toStdString());
+    if (!ok) failure = QString::fromStdString(engine_.ErrorMessage());
   } catch (const archive::ArchiveError& e) {
-    addLine(QString::fromStdString(e.what()));
+    failure = QString::fromStdString(e.what());
+    addLine(failure);
   }
-  jobFiles_ = engine_.FilesDone();
-  jobBytes_ = engine_.TotalBytes();
-  const bool nothingStored = jobFiles_ == 0;
-  if (nothingStored) addLine(text(259));
-  if (!ok) addLine(text(67));
-  if (nothingStored || !ok) deleteArchive(archivePath);
+  if (ok) {
+    jobFiles_ = engine_.FilesDone();
+    jobBytes_ = engine_.TotalBytes();
+    result.kind = jobFiles_ == 0 ? JobResult::NothingStored : JobResult::Stored;
+    if (jobFiles_ == 0) {
+      addLine(text(259));
+      deleteArchive(archivePath);
+    }
+  } else {
+    if (failure.isEmpty()) failure = control_.RunFlag ? QStringLiteral("unknown error") : text(84);
+    result.reason = text(385) + QLatin1Char(' ') + archivePath + QStringLiteral(" (") + failure + QLatin1Char(')');
+    addLine(text(67));
+    addLine(result.reason);
+    deleteArchive(archivePath);
+  }
   if (keptEarlier) {
-    if (ok && !nothingStored) {
+    if (result.kind == JobResult::Stored) {
       QFile::remove(earlier);
     } else {
       QFile::rename(earlier, archivePath);
     }
   }
-  return ok;
+  return result;
 }
 
 void DiskBackupRun::deleteArchive(const QString& archivePath) {
@@ -270,6 +322,7 @@ void DiskBackupRun::deleteArchive(const QString& archivePath) {
 }
 
 void DiskBackupRun::abort() {
+  if (host_.runBusy(core::RunKind::DiskRun)) outcome_.aborted = true;
   control_.RunFlag = false;
   engine_.Abort();
   host_.setDetail(DetailField::Status, QStringLiteral("Aborting..."));

@@ -6,7 +6,9 @@
 // talks only to the run host; the archive events keep the host's window
 // alive and let Abort through.
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "archive/BackupFile.h"
@@ -15,6 +17,24 @@
 #include "disk/RunControl.h"
 
 namespace arkwell::disk {
+
+// What became of a disk run. A job whose archive was not kept is a failed
+// job; an incremental job with nothing changed stored nothing and succeeded.
+struct DiskRunOutcome {
+  bool started = false;          // false: refused before any job ran
+  bool aborted = false;          // Abort stopped it
+  QString stopReason;            // why it stopped early otherwise, else empty
+  QStringList failedJobs;        // "name: reason" per failed job
+  QStringList problems() const;  // every reason it failed, empty when it succeeded
+  bool succeeded() const { return problems().isEmpty(); }
+};
+
+// What one job's archive came to.
+struct JobResult {
+  enum Kind { Stored, NothingStored, Failed } kind = Failed;
+  QString reason;  // for Failed: what went wrong, naming the archive or folder
+  bool kept() const { return kind != Failed; }
+};
 
 class DiskBackupRun {
  public:
@@ -30,10 +50,12 @@ class DiskBackupRun {
   void addRunHeading(bool full);
   // The run itself. The engine's BackupMode must be set before.
   void StartDiskBackup();
-  // One job into one archive; false when the archive failed (then its first
-  // volume is removed). An archive of the same name from earlier in the same
-  // minute is kept until the new one is complete, and put back if it fails.
-  bool MaakBackup(const QString& source, const QString& archivePath, bool subFolders, const QString& mask);
+  // How the last run ended.
+  const DiskRunOutcome& outcome() const { return outcome_; }
+  // One job into one archive. A failed archive's first volume is removed;
+  // an archive of the same name from earlier in the same minute is kept
+  // until the new one is complete, and put back if it fails.
+  JobResult MaakBackup(const QString& source, const QString& archivePath, bool subFolders, const QString& mask);
   // The Abort button.
   void abort();
 
@@ -45,6 +67,8 @@ class DiskBackupRun {
 
   // Starts the file-detail numbering of the report again.
   void resetFileDetails();
+  // Starts the time shown in the details again (a restore uses the handlers too).
+  void restartClock() { clock_.start(); }
 
  private:
   QString elapsed() const;
@@ -60,9 +84,11 @@ class DiskBackupRun {
   archive::TBackupFile& engine_;
   RunControl& control_;
   QDateTime start_;
+  QElapsedTimer clock_;
+  DiskRunOutcome outcome_;
   int fileNumber_ = 0;
   QString lastListed_;
-  // What the last job stored (0 when its archive was never started).
+  // What the last job stored in an archive that was kept.
   int64_t jobFiles_ = 0;
   int64_t jobBytes_ = 0;
 };

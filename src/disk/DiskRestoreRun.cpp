@@ -140,6 +140,7 @@ bool DiskRestoreRun::restore(const QString& archivePath, const QString& titleFie
   }
   host_.setDetail(DetailField::Time, QStringLiteral("00:00:00"));
   backupRun_.resetFileDetails();
+  backupRun_.restartClock();
   addLine(text(94) + QLatin1Char(' ') + titleField);
   addLine(text(95) + QLatin1Char(' ') + archivePath);
   addLine(text(96) + QLatin1Char(' ') + choice.methodCaption);

@@ -19,6 +19,7 @@
 #include "gui/DiskJobsController.h"
 #include "gui/DiskRestoreController.h"
 #include "gui/PageControl.h"
+#include "gui/RunDisplay.h"
 #include "gui/SelectFilesDialog.h"
 #include "gui/TrayIcon.h"
 #include "gui/pages/DiskRestorePage.h"
@@ -38,10 +39,14 @@ MainWindow::MainWindow(core::DialogService& dialogs, QStringList arguments, QWid
     : QMainWindow(parent),
       dialogs_(dialogs),
       arguments_(std::move(arguments)),
+      commandLine_(core::parseCommandLine(arguments_)),
       diskRun_(*this, data_, backupFile_, runControl_),
       runner_(*this, diskRun_),
       restoreRun_(*this, data_, backupFile_, runControl_, diskRun_) {
   runner_.closeWindow = [this] { close(); };
+  // Read first: a command-line backup never waits on a message box, not even
+  // one raised while starting.
+  CommandLineMode = commandLine_.autoRun();
   setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(QStringLiteral("Arkwell Backup"));
   buildPages();
@@ -160,6 +165,7 @@ void MainWindow::buildStatusBar() {
   changedMarker_->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
   changedMarker_->setVisible(false);
   statusBar()->addPermanentWidget(changedMarker_);
+  display_ = new RunDisplay(*details_, *progress_, statusPanes_, this);
 }
 
 void MainWindow::buildTrayIcon() {
@@ -181,6 +187,9 @@ void MainWindow::buildTimers() {
   connect(&scheduleTimer_, &QTimer::timeout, this, &MainWindow::scheduleTick);
   connect(&immediateTimer_, &QTimer::timeout, this, &MainWindow::immediateTick);
   connect(&agentStatusTimer_, &QTimer::timeout, this, &MainWindow::agentStatusTick);
+  handOverTimer_.setInterval(kHandOverRetryMs);
+  handOverTimer_.setSingleShot(true);
+  connect(&handOverTimer_, &QTimer::timeout, this, &MainWindow::runHandedOver);
   closeWaitTimer_.setInterval(kCloseWaitMs);
   closeWaitTimer_.setSingleShot(true);
   connect(&closeWaitTimer_, &QTimer::timeout, this, &MainWindow::abortRuns);

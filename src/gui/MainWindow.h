@@ -16,6 +16,7 @@
 #include "core/RunHost.h"
 #include "disk/DiskBackupRun.h"
 #include "disk/DiskRestoreRun.h"
+#include "gui/RunDisplay.h"
 #include "report/RunReport.h"
 #include "schedule/BatchRunner.h"
 #include "text/TextTable.h"
@@ -59,12 +60,13 @@ class MainWindow : public QMainWindow, public core::RunHost {
     kSettingsPage,
   };
   static constexpr int kTabbedPages = kSettingsPage;
-  static constexpr int kStatusPanes = 4;
+  static constexpr int kStatusPanes = RunDisplay::kStatusPanes;
   static constexpr int kCommandLineRunMs = 5000;
   static constexpr int kScheduleMs = 3000;
   static constexpr int kImmediateMs = 60000;
   static constexpr int kAgentStatusMs = 500;
   static constexpr int kCloseWaitMs = 30000;
+  static constexpr int kHandOverRetryMs = 1000;  // a handed-over batch waits for the run in progress
 
   // Runs the create steps: paths, moving old files, tables, settings,
   // language, tray icon. `arguments` is the command line without the program.
@@ -105,7 +107,7 @@ class MainWindow : public QMainWindow, public core::RunHost {
   void ApplyTexts();
   void setSettingsChanged(bool changed);
   // Finishes the current report: mail, show, save, prune.
-  void EndReport() override;
+  core::ReportEnd EndReport() override;
   // The information box: the splash, modal, with version and close button.
   void ActShowInfo();
   // Back from the tray or from behind other windows (a second start asks).
@@ -115,6 +117,14 @@ class MainWindow : public QMainWindow, public core::RunHost {
   void startDiskBackup(bool full);
   // The command-line runner: the requested backups, then close (and power off).
   void runCommandLineBatch();
+  // A later start handed over its arguments. With backup switches they run
+  // as one batch without message boxes, and `answer` gets the exit code
+  // and, when it failed, the line for standard error; without, the window
+  // comes to the front.
+  using HandOverAnswer = std::function<void(int exitCode, const QString& message)>;
+  void handOver(const QStringList& arguments, HandOverAnswer answer);
+  // What the program ends with: 1 when a command-line batch failed.
+  int exitCode() const { return exitCode_; }
   // The Abort button.
   void abortRuns();
   // The test buttons of the commands before and after a full backup.
@@ -197,6 +207,11 @@ class MainWindow : public QMainWindow, public core::RunHost {
   void fillLanguageBox();
   void showSteps();
   void translateScheduleDays();
+  // A start-up message: a box, or standard error in a command-line run,
+  // where it also makes the run fail.
+  void startupProblem(const QString& message);
+  void commandLineFinished(const schedule::BatchOutcome& outcome);
+  void runHandedOver();
   // Pages (MainWindowPages.cpp)
   bool allowPageChange(int from, int to);
   void pageChanged(int from, int to);
@@ -218,6 +233,16 @@ class MainWindow : public QMainWindow, public core::RunHost {
 
   core::DialogService& dialogs_;
   QStringList arguments_;
+  core::CommandLine commandLine_;
+  QStringList startupProblems_;
+  int exitCode_ = 0;
+  struct HandedOver {
+    core::RunRequests requests;
+    HandOverAnswer answer;
+  };
+  QList<HandedOver> handedOver_;
+  QTimer handOverTimer_;
+  bool batchRunning_ = false;
   core::ProgramData data_;
   text::TextTable texts_;
   report::RunReport report_;
@@ -245,6 +270,7 @@ class MainWindow : public QMainWindow, public core::RunHost {
   QToolBar* toolbar_ = nullptr;
   TrayIcon* tray_ = nullptr;
   std::array<QLabel*, kStatusPanes> statusPanes_{};
+  RunDisplay* display_ = nullptr;
   QLabel* changedMarker_ = nullptr;
   QTimer commandLineRunTimer_;
   QTimer scheduleTimer_;

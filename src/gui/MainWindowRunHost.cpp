@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <cstdio>
 
 #include "core/Clock.h"
 #include "core/CoreError.h"
@@ -12,6 +13,7 @@
 #include "gui/DetailsPanel.h"
 #include "gui/MainWindow.h"
 #include "gui/PageControl.h"
+#include "gui/RunDisplay.h"
 #include "gui/TrayIcon.h"
 #include "gui/pages/JobTablePage.h"
 #include "gui/pages/ReportsPage.h"
@@ -22,24 +24,19 @@
 namespace arkwell::gui {
 
 void MainWindow::setDetail(core::DetailField field, const QString& value) {
-  if (field == core::DetailField::Result) {
-    progress_->setResult(value);
-  } else {
-    details_->setValue(field, value);
-  }
+  display_->setDetail(field, value);
 }
 
 void MainWindow::setProgress(int overallPercent, int detailPercent) {
-  if (overallPercent >= 0) progress_->overallProgress()->setValue(std::min(overallPercent, 100));
-  if (detailPercent >= 0) details_->jobProgress()->setValue(std::min(detailPercent, 100));
+  display_->setProgress(overallPercent, detailPercent);
 }
 
 void MainWindow::setStatusPane(int pane, const QString& text) {
-  if (pane >= 0 && pane < kStatusPanes) statusPanes_[pane]->setText(text);
+  display_->setStatusPane(pane, text);
 }
 
 void MainWindow::pumpMessages() {
-  QCoreApplication::processEvents();
+  display_->pump();
 }
 
 void MainWindow::lockRun() {
@@ -47,6 +44,7 @@ void MainWindow::lockRun() {
   pages_->setTabsEnabled(false);
   pages_->setEnabled(false);
   setAbortEnabled(true);
+  display_->refresh();
   QCoreApplication::processEvents();
 }
 
@@ -55,6 +53,7 @@ void MainWindow::releaseRun() {
   pages_->setTabsEnabled(true);
   setAbortEnabled(false);
   pages_->setEnabled(true);
+  display_->refresh();
   QCoreApplication::processEvents();
 }
 
@@ -108,12 +107,58 @@ void MainWindow::startDiskBackup(bool full) {
 
 void MainWindow::runCommandLineBatch() {
   // Not in the middle of another run: try again when the timer comes round.
-  if (busy.any()) {
+  if (busy.any() || batchRunning_) {
     commandLineRunTimer_.start();
     return;
   }
+  batchRunning_ = true;
+  runner_.finished = [this](const schedule::BatchOutcome& outcome) { commandLineFinished(outcome); };
   runner_.Timer1Timer(requests, AutoRun, Closing);
+  runner_.finished = nullptr;
+  batchRunning_ = false;
   diskPage_->model()->reload();
+}
+
+void MainWindow::commandLineFinished(const schedule::BatchOutcome& outcome) {
+  if (!AutoRun) return;
+  schedule::BatchOutcome all = outcome;
+  all.failures = startupProblems_ + all.failures;
+  exitCode_ = all.succeeded() ? 0 : 1;
+  if (exitCode_ != 0) std::fprintf(stderr, "arkwellbackup: %s\n", all.summary().toLocal8Bit().constData());
+}
+
+void MainWindow::handOver(const QStringList& arguments, HandOverAnswer answer) {
+  const core::CommandLine line = core::parseCommandLine(arguments.mid(1));
+  if (!line.autoRun()) {
+    bringToFront();
+    if (answer) answer(0, QString());
+    return;
+  }
+  handedOver_.append({line.requests, std::move(answer)});
+  handOverTimer_.start(0);
+}
+
+void MainWindow::runHandedOver() {
+  if (handedOver_.isEmpty()) return;
+  // After the run or batch in progress (this may be called from inside one).
+  if (busy.any() || batchRunning_ || Closing) {
+    handOverTimer_.start(kHandOverRetryMs);
+    return;
+  }
+  const HandedOver next = handedOver_.takeFirst();
+  const bool wasCommandLine = CommandLineMode;
+  // Whoever started it is not at this window: nothing may wait for a click.
+  CommandLineMode = true;
+  batchRunning_ = true;
+  runner_.finished = [&next](const schedule::BatchOutcome& outcome) {
+    if (next.answer) next.answer(outcome.succeeded() ? 0 : 1, outcome.succeeded() ? QString() : outcome.summary());
+  };
+  runner_.Timer1Timer(next.requests, false, Closing);
+  runner_.finished = nullptr;
+  batchRunning_ = false;
+  CommandLineMode = wasCommandLine;
+  diskPage_->model()->reload();
+  if (!handedOver_.isEmpty()) handOverTimer_.start(0);
 }
 
 void MainWindow::testCommand(bool before) {
@@ -140,8 +185,8 @@ void MainWindow::abortRuns() {
   diskRun_.abort();
 }
 
-void MainWindow::EndReport() {
-  if (!report_.isOpen()) return;
+core::ReportEnd MainWindow::EndReport() {
+  if (!report_.isOpen()) return {};
   lockRun();
   struct Release {
     MainWindow* window;
@@ -150,7 +195,12 @@ void MainWindow::EndReport() {
   const report::FinishedReport finished = report::finishReport(
       report_, report::reportOptions(data_.settings, texts_[86]), core::currentDateTime(), sendReportMail);
   reportsPage_->showReport(finished.lines, finished.fileName);
-  if (!finished.saveError.isEmpty()) showMessage(core::DialogIcon::Error, finished.saveError);
+  core::ReportEnd end{finished.savedPath, QString()};
+  if (!finished.saveError.isEmpty()) {
+    end.saveError = texts_[386] + QLatin1Char(' ') + finished.saveError;
+    showMessage(core::DialogIcon::Error, end.saveError);
+  }
+  return end;
 }
 
 }  // namespace arkwell::gui

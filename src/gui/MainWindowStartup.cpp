@@ -45,9 +45,9 @@ void MainWindow::createSteps() {
 
   const int failures = core::InitPaths(core::programFilePath());
   if (failures & core::kDataFolderNotCreated) {
-    showMessage(core::DialogIcon::Error, QStringLiteral("Could not create \n\r") + TFenP.DataFolder);
+    startupProblem(QStringLiteral("Could not create \n\r") + TFenP.DataFolder);
   } else if (failures & core::kTempFolderNotCreated) {
-    showMessage(core::DialogIcon::Error, QStringLiteral("Could not create \n\r") + TFenP.TempFolder);
+    startupProblem(QStringLiteral("Could not create \n\r") + TFenP.TempFolder);
   }
   if (failures != 0) Closing = startupFailed_ = true;
   core::MigrateOldFiles();
@@ -73,9 +73,8 @@ void MainWindow::createSteps() {
 void MainWindow::loadStoredData() {
   const QStringList errors = core::loadProgramData(TFenP, data_);
   if (!errors.isEmpty()) {
-    showMessage(core::DialogIcon::Error,
-                errors.join(QLatin1Char('\n')) +
-                    QStringLiteral("\nThese files are left as they are; changes to what they hold are not saved."));
+    startupProblem(errors.join(QLatin1Char('\n')) +
+                   QStringLiteral("\nThese files are left as they are; changes to what they hold are not saved."));
   }
   firstStart = !data_.settingsFileExisted;
   for (TableModel* model :
@@ -146,8 +145,7 @@ void MainWindow::showSteps() {
   // Without texts the day names would become placeholders and never match again.
   if (textsLoaded_) translateScheduleDays();
   setWindowTitle(QStringLiteral("Arkwell Backup"));
-  // The command line first, so a command-line start never waits on a message box.
-  const core::CommandLine line = core::parseCommandLine(arguments_);
+  const core::CommandLine& line = commandLine_;
   requests = line.requests;
   statusPanes_[3]->setText(line.statusText());
   CommandLineMode = line.commandLineMode();
@@ -161,6 +159,13 @@ void MainWindow::showSteps() {
   SaveAllSettings();
   shown = true;
   setSettingsChanged(false);
+}
+
+void MainWindow::startupProblem(const QString& message) {
+  showMessage(core::DialogIcon::Error, message);
+  startupProblems_ << QString(message)
+                          .replace(QStringLiteral("\n\r"), QStringLiteral(" "))
+                          .replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
 
 void MainWindow::translateScheduleDays() {

@@ -71,7 +71,11 @@ void PageControl::setTabCaption(int index, const QString& caption) {
 }
 
 void PageControl::setTabsEnabled(bool enabled) {
+  // A tab bar moves its mark off a tab that is disabled, and would show that
+  // other page once the tabs come back: the page the user was on stays.
+  const QSignalBlocker block(tabs_);
   for (int i = 0; i < tabs_->count(); ++i) tabs_->setTabEnabled(i, enabled);
+  markTab(currentPage());
 }
 
 void PageControl::onTabChosen(int index) {

@@ -11,6 +11,15 @@
 
 namespace arkwell::schedule {
 
+// What became of a batch: every failed run or job, and where the report went.
+struct BatchOutcome {
+  QStringList failures;
+  core::ReportEnd report;
+  bool succeeded() const { return failures.isEmpty() && report.saveError.isEmpty(); }
+  // One line for the command line: what failed and where the report is.
+  QString summary() const;
+};
+
 class BatchRunner {
  public:
   static constexpr int kPauseMs = 1000;
@@ -24,9 +33,12 @@ class BatchRunner {
   std::function<void(int ms)> pause;
   // Closes the program's window.
   std::function<void()> closeWindow;
+  // Told how the batch went, before the machine is powered off or the
+  // window closes.
+  std::function<void(const BatchOutcome&)> finished;
 
   // Runs the requests. `closing` is set when the program is to close.
-  void Timer1Timer(const core::RunRequests& requests, bool autoRun, bool& closing);
+  BatchOutcome Timer1Timer(const core::RunRequests& requests, bool autoRun, bool& closing);
 
  private:
   core::RunHost& host_;

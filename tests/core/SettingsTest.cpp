@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFileInfo>
 
@@ -201,19 +202,25 @@ TEST(SaveAllSettings, AFileThatCouldNotBeReadIsNeverWrittenOver) {
   const PathRecord paths = makePathRecord("/opt/x/arkwellbackup", QString::fromStdString(dir.path()), "/nowhere");
   test::makeFolder(paths.DataFolder.toStdString());
   test::makeFolder(paths.NotesFile.toStdString());  // a folder where the notes should be: unreadable
+  // A FIFO would block the start for ever if it were opened as a file.
+  ASSERT_EQ(::mkfifo(paths.DiskTableFile.toLocal8Bit().constData(), 0600), 0);
   test::writeText(paths.IgnoreListFile, "\\mine\\\n");
   test::writeText(paths.SettingsFile, "[Gui]\nTaal=English\n");
   ProgramData data;
   const QStringList errors = loadProgramData(paths, data);
-  ASSERT_EQ(errors.size(), 1);
-  EXPECT_TRUE(errors[0].contains(paths.NotesFile));
-  EXPECT_EQ(data.unreadableFiles, QStringList{paths.NotesFile});
+  ASSERT_EQ(errors.size(), 2);
+  EXPECT_TRUE(errors[0].contains(paths.DiskTableFile));
+  EXPECT_TRUE(errors[0].contains("not a regular file"));
+  EXPECT_TRUE(errors[1].contains(paths.NotesFile));
+  EXPECT_EQ(data.unreadableFiles, QStringList({paths.DiskTableFile, paths.NotesFile}));
+  EXPECT_EQ(data.diskJobs.dataRowCount(), 0);
   EXPECT_EQ(data.ignoreList.entries(), QStringList{"\\mine\\"}) << "the files after it are still read";
   EXPECT_EQ(data.settings.language, "English");
   EXPECT_TRUE(data.settingsFileExisted);
 
   SaveAllSettings(paths, data, {});
   EXPECT_TRUE(QFileInfo(paths.NotesFile).isDir());
+  EXPECT_FALSE(QFileInfo(paths.DiskTableFile).isFile()) << "the FIFO is left as it is";
   EXPECT_FALSE(QFileInfo::exists(paths.AgentConfigFile)) << "no agent configuration made from defaults";
   EXPECT_EQ(ProfileFile(paths.SettingsFile).readString("Gui", "Taal"), "English");
 }

@@ -3,10 +3,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <memory>
 
 #include "core/CoreTestSupport.h"
 #include "core/SingleInstance.h"
@@ -24,9 +28,49 @@ TEST(SingleInstance, ASecondStartHandsOverItsArguments) {
   QSignalSpy spy(&first, &SingleInstance::activationRequested);
 
   SingleInstance second(name);
-  EXPECT_TRUE(second.handOverOrListen({"arkwellbackup", "DF", "SD"}));
+  const auto outcome = second.handOverOrListen({"arkwellbackup", "H"});
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_EQ(outcome->exitCode, 0);
   ASSERT_TRUE(spy.wait(5000));
-  EXPECT_EQ(spy.at(0).at(0).toStringList(), QStringList({"arkwellbackup", "DF", "SD"}));
+  EXPECT_EQ(spy.at(0).at(0).toStringList(), QStringList({"arkwellbackup", "H"}));
+  EXPECT_EQ(spy.at(0).at(1).toULongLong(), 0u) << "nobody waits for an answer";
+}
+
+// A start with backup switches waits for the running instance's outcome, and
+// fails when that instance goes away without giving one.
+TEST(SingleInstance, AWaitingStartEndsWithTheAnsweredOutcome) {
+  test::TempDir dir;
+  const QString name = SingleInstance::serverName(test::qpath(dir, "wait"));
+  auto first = std::make_unique<SingleInstance>(name);
+  ASSERT_FALSE(first->handOverOrListen({"arkwellbackup"}));
+  QSignalSpy spy(first.get(), &SingleInstance::activationRequested);
+
+  // The waiting start blocks, so it runs beside this thread's event loop.
+  auto handOver = [&] {
+    return std::async(std::launch::async, [name] {
+      SingleInstance second(name);
+      return second.handOverOrListen({"arkwellbackup", "DF"}, true);
+    });
+  };
+  auto answered = handOver();
+  ASSERT_TRUE(spy.wait(5000));
+  const quint64 ticket = spy.at(0).at(1).toULongLong();
+  EXPECT_NE(ticket, 0u);
+  first->answer(ticket, 1, "backup failed: Docs; report: /r/BackupReport_2026_03_05__22_30.rep");
+  while (answered.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+    QCoreApplication::processEvents();
+  const auto outcome = answered.get();
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_EQ(outcome->exitCode, 1);
+  EXPECT_EQ(outcome->message, "backup failed: Docs; report: /r/BackupReport_2026_03_05__22_30.rep");
+
+  auto abandoned = handOver();
+  ASSERT_TRUE(spy.wait(5000));
+  first.reset();  // the window ends before the batch is done
+  const auto lost = abandoned.get();
+  ASSERT_TRUE(lost.has_value());
+  EXPECT_EQ(lost->exitCode, 1);
+  EXPECT_TRUE(lost->message.contains("ended before the backup was done"));
 }
 
 TEST(SingleInstance, AStaleSocketDoesNotBlockTheFirstStart) {

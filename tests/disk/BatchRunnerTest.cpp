@@ -53,5 +53,63 @@ TEST(BatchRunner, RunsTheRequestsInOneReportThenClosesAndPowersOff) {
   core::setFixedDateTime({});
 }
 
+// A command-line batch's exit code and its line on standard error come from
+// this: every failed job, an FTP request that cannot be met, a report that
+// could not be saved; and it is known before the machine powers off.
+TEST(BatchRunner, TellsWhatFailedBeforeItPowersOff) {
+  test::TempDir dir;
+  test::ScriptedHost host;
+  core::ProgramData data;
+  archive::TBackupFile engine;
+  disk::RunControl control;
+  disk::DiskBackupRun disk(host, data, engine, control);
+  test::writeFile(dir / "src/a.txt", "a");
+  data.diskJobs = core::Table(
+      {core::diskTableLayout().designTitles,
+       {"Y", "Docs", QString::fromStdString(dir / "src"), "*.*", "Y", "/proc", "-"},
+       {"Y", "Mail", QString::fromStdString(dir / "src"), "*.*", "Y", QString::fromStdString(dir / "dest"), "-"}});
+  core::setFixedDateTime(QDateTime(QDate(2026, 3, 5), QTime(22, 30)));
+  BatchRunner runner(host, disk);
+  runner.pause = [](int) {};
+  std::remove(test::powerOffMarker().c_str());
+  std::vector<BatchOutcome> told;
+  bool poweredOffFirst = false;
+  runner.finished = [&](const BatchOutcome& outcome) {
+    told.push_back(outcome);
+    poweredOffFirst = test::fileExists(test::powerOffMarker());
+  };
+  host.reportEnd.savedPath = "/reports/BackupReport_2026_03_05__22_30.rep";
+
+  core::RunRequests requests;
+  requests.RunFullDisk = true;
+  requests.RunFullFtp = true;
+  requests.ShutdownAfterRun = true;
+  bool closing = false;
+  const BatchOutcome outcome = runner.Timer1Timer(requests, true, closing);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_FALSE(poweredOffFirst);
+  EXPECT_TRUE(test::fileExists(test::powerOffMarker())) << "a failed run still powers off when asked";
+  EXPECT_FALSE(outcome.succeeded());
+  ASSERT_EQ(outcome.failures.size(), 2) << outcome.summary().toStdString();
+  EXPECT_TRUE(outcome.failures[0].startsWith("full disk backup, Docs: ")) << outcome.failures[0].toStdString();
+  EXPECT_EQ(outcome.failures[1], "FTP backups are not available in this version");
+  EXPECT_TRUE(outcome.summary().endsWith("; report: /reports/BackupReport_2026_03_05__22_30.rep"));
+  EXPECT_FALSE(outcome.summary().contains("Mail")) << "the job that succeeded is not named";
+
+  // Everything backed up, but the report asked for could not be saved.
+  data.diskJobs.removeRow(1);
+  host.reportEnd = {QString(), "The report could not be saved: Cannot create file \"/reports/x.rep\"."};
+  requests = {};
+  requests.RunIncrDisk = true;
+  const BatchOutcome unsaved = runner.Timer1Timer(requests, true, closing);
+  EXPECT_TRUE(unsaved.failures.isEmpty());
+  EXPECT_FALSE(unsaved.succeeded());
+  EXPECT_TRUE(unsaved.summary().contains("/reports/x.rep"));
+
+  host.reportEnd = {};
+  EXPECT_TRUE(runner.Timer1Timer(requests, true, closing).succeeded());
+  core::setFixedDateTime({});
+}
+
 }  // namespace
 }  // namespace arkwell::schedule

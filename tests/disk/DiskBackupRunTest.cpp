@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "archive/BackupFile.h"
 #include "core/Clock.h"
@@ -113,14 +114,67 @@ TEST_F(DiskRun, DuplicateDestinationsRefuseTheRun) {
   EXPECT_TRUE(report().contains("Totals:")) << "one active job may use the folder";
 }
 
-TEST_F(DiskRun, MissingSourceIsReportedAndTheNextJobRuns) {
+TEST_F(DiskRun, MissingSourceIsAFailedJobSaidLikeOtherFailuresAndTheNextJobRuns) {
   addJob("Gone", dir / "no-such-folder", dir / "dest1");
   addJob("Here", source("here", {"a"}), dir / "dest2");
   run.runWithReport(true);
-  EXPECT_TRUE(report().contains(text(212) + " " + q(dir / "no-such-folder")));
+  const QString line = text(212) + " " + q(dir / "no-such-folder");
+  EXPECT_TRUE(report().contains(line));
+  ASSERT_EQ(host.dialogService.calls.size(), 1u) << "said in a box, as a full disk is";
+  EXPECT_EQ(host.dialogService.calls[0].text, line);
   EXPECT_FALSE(QFileInfo::exists(q(dir / "dest1")));
   EXPECT_TRUE(QFileInfo::exists(q(dir / "dest2/20260305-1030.KBU")));
   EXPECT_EQ(data.diskJobs.cell(1, col::Last), "-");
+  EXPECT_EQ(run.outcome().failedJobs, QStringList({"Gone: " + line}));
+  EXPECT_EQ(host.details[core::DetailField::Result],
+            text(383) + ": 1/2 " + text(384) + ", 1 " + text(83) + ", ca. 0.0 MB.");
+
+  host.dialogService.calls.clear();
+  host.commandLine = true;
+  run.runWithReport(true);
+  EXPECT_TRUE(host.dialogService.calls.empty()) << "no box from the command line";
+  EXPECT_FALSE(run.outcome().succeeded());
+}
+
+// Whether a job failed is decided by what the archive engine returned, not by
+// how many files it stored: an archive that cannot be written is a failed job
+// (no stamp, no retention, the archive and reason in the report), while an
+// incremental job with nothing changed stored nothing and succeeded.
+TEST_F(DiskRun, AnArchiveThatCannotBeWrittenFailsItsJobButNothingToStoreDoesNot) {
+  const std::string unchanged = source("unchanged", {"a.txt"});
+  if (::setxattr((unchanged + "/a.txt").c_str(), "user.arkwell.probe", "1", 1, 0) != 0) {
+    GTEST_FAIL() << "no extended attributes in " << dir.path();
+  }
+  const int quiet = addJob("Quiet", unchanged, dir / "dest");
+  run.runWithReport(true);
+  ASSERT_TRUE(run.outcome().succeeded());
+  // A folder in the archive's place: the archive cannot be made there, for root too.
+  const std::string archive = dir / "dest2/20260305-1100.KBI";
+  test::makeFolder(archive);
+  test::writeFile(dir / "dest2/20250101-1000.KBU", "an old full backup");
+  data.settings.diskMaxDays = 1;
+  data.settings.diskMinKeep = 0;
+  const int broken = addJob("Broken", source("broken", {"b.txt"}), dir / "dest2");
+  at(2026, 3, 5, 11, 0);
+  run.runWithReport(false);
+
+  const QStringList lines = report();
+  EXPECT_EQ(lines.count(text(259)), 1) << "only the job with nothing changed";
+  EXPECT_TRUE(lines.contains(text(67)));
+  const QString archiveLine = text(385) + " " + q(archive) + " (";
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(archiveLine); }))
+      << lines.join('\n').toStdString();
+  EXPECT_EQ(data.diskJobs.cell(quiet, col::Last),
+            QLocale().toString(QDateTime(QDate(2026, 3, 5), QTime(11, 0)), "dd MMM yyyy HH:mm"));
+  EXPECT_EQ(data.diskJobs.cell(broken, col::Last), "-") << "the cell means: last ran to its end";
+  const QString result = text(383) + ": 1/2 " + text(384) + ", 0 " + text(83) + ", ca. 0.0 MB.";
+  EXPECT_TRUE(lines.contains(result)) << lines.join('\n').toStdString();
+  EXPECT_EQ(host.details[core::DetailField::Result], result);
+  ASSERT_EQ(run.outcome().failedJobs.size(), 1);
+  EXPECT_TRUE(run.outcome().failedJobs[0].startsWith("Broken: " + archiveLine));
+  EXPECT_FALSE(run.outcome().succeeded());
+  EXPECT_TRUE(test::fileExists(dir / "dest2/20250101-1000.KBU")) << "old backups go only once a new one is kept";
+  EXPECT_TRUE(QFileInfo(q(archive)).isDir()) << "what was in the archive's place is left alone";
 }
 
 TEST_F(DiskRun, CommandsBeforeAndAfterAFullRunOnly) {
@@ -165,6 +219,10 @@ TEST_F(DiskRun, AbortStopsTheRunAndLeavesNoArchive) {
   run.runWithReport(true);
   EXPECT_TRUE(report().contains(text(82) + ", " + text(84))) << report().join('\n').toStdString();
   EXPECT_TRUE(report().contains(text(67)));
+  EXPECT_TRUE(report().contains(text(80) + " 0,  ca. 0 kB")) << "nothing counts of an archive that was removed";
+  EXPECT_EQ(host.details[core::DetailField::TotalFiles], "0");
+  EXPECT_TRUE(run.outcome().aborted);
+  EXPECT_FALSE(run.outcome().succeeded());
   EXPECT_FALSE(QFileInfo::exists(q(dir / "dest/20260305-1030.KBU")));
   EXPECT_FALSE(QFileInfo::exists(q(dir / "dest2"))) << "the run ends after the aborted job";
   EXPECT_EQ(data.diskJobs.cell(1, col::Last), "-");
@@ -176,10 +234,14 @@ TEST_F(DiskRun, DestinationThatCannotBeMadeEndsTheRun) {
   addJob("One", source("one", {"a"}), dir / "blocker/dest");
   addJob("Two", source("two", {"b"}), dir / "dest2");
   run.runWithReport(true);
-  EXPECT_TRUE(report().contains(text(66) + ": " + q(dir / "blocker/dest")));
+  const QString line = text(66) + ": " + q(dir / "blocker/dest");
+  EXPECT_TRUE(report().contains(line));
   ASSERT_EQ(host.dialogService.calls.size(), 1u);
   EXPECT_FALSE(QFileInfo::exists(q(dir / "dest2")));
-  EXPECT_TRUE(report().contains(text(82) + ", " + text(84)));
+  EXPECT_FALSE(report().join('\n').contains(text(84))) << "nobody aborted it";
+  EXPECT_TRUE(report().contains(text(383) + ": " + line)) << report().join('\n').toStdString();
+  EXPECT_EQ(run.outcome().stopReason, line);
+  EXPECT_FALSE(run.outcome().aborted);
 }
 
 TEST_F(DiskRun, RetentionThinsTheDestination) {

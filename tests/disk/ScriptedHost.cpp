@@ -7,9 +7,10 @@ ScriptedHost::ScriptedHost() {
   textTable.LoadTexts(QStringLiteral(ARKWELL_SHIPPED_LANGUAGE_FILE), text::TextTable::kHighestText, QString());
 }
 
-void ScriptedHost::EndReport() {
+core::ReportEnd ScriptedHost::EndReport() {
   finishedReports.push_back(report_.lines());
   report_.discard();
+  return reportEnd;
 }
 
 }  // namespace arkwell::test

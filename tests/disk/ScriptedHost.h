@@ -53,7 +53,9 @@ class ScriptedHost : public core::RunHost {
   void startRunAnimation(const QString&) override { animating = true; }
   void stopRunAnimation() override { animating = false; }
   report::RunReport& report() override { return report_; }
-  void EndReport() override;
+  core::ReportEnd EndReport() override;
+  // What the next EndReport says of saving (a test sets a failure).
+  core::ReportEnd reportEnd;
   void SaveAllSettings() override { ++saves; }
   void diskArchivesChanged() override { ++archiveRefreshes; }
   const text::TextTable& texts() const override { return textTable; }

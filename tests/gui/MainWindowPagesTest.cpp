@@ -1,11 +1,14 @@
 // Page changes and their guards, help topics, the run lock.
 #include <QAction>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "core/ProfileFile.h"
 #include "gui/DetailsPanel.h"
@@ -108,7 +111,8 @@ TEST_F(WindowTest, RunHostFillsTheDetailsAndTheDetailsActionToggles) {
   w.setDetail(core::DetailField::ToFrom, "Disk");
   w.setDetail(core::DetailField::Result, "Backup finished");
   w.setProgress(40, 75);
-  EXPECT_EQ(w.detailsPanel()->value(core::DetailField::ToFrom), "Disk");
+  // Shown at the display's steady rate, not at once.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.detailsPanel()->value(core::DetailField::ToFrom) == "Disk"; }, 5000));
   EXPECT_EQ(w.detailsPanel()->value(core::DetailField::TotalFiles), "-");
   EXPECT_EQ(w.progressPanel()->result(), "Backup finished");
   EXPECT_EQ(w.progressPanel()->overallProgress()->value(), 40);
@@ -118,6 +122,27 @@ TEST_F(WindowTest, RunHostFillsTheDetailsAndTheDetailsActionToggles) {
   w.action("ActShowDetails")->trigger();
   EXPECT_NE(w.detailsPanel()->isVisibleTo(&w), visible);
   EXPECT_EQ(w.data().settings.detailsVisible, !visible);
+}
+
+// A run hands its values over per file and per block; the window takes the
+// last of each, and lets events (Abort) through while the run goes on.
+TEST_F(WindowTest, ARunsValuesAreShownAtTheirLastStateAndEventsGetThrough) {
+  MainWindow& w = start();
+  w.lockRun();
+  for (int file = 1; file <= 5000; ++file) {
+    w.setDetail(core::DetailField::CurrentFile, QStringLiteral("file%1.txt").arg(file));
+    w.setStatusPane(0, QStringLiteral("File # %1").arg(file));
+    w.pumpMessages();
+  }
+  bool heard = false;
+  QTimer::singleShot(0, &w, [&] { heard = true; });
+  QElapsedTimer waited;
+  waited.start();
+  while (!heard && waited.elapsed() < 5000) w.pumpMessages();
+  EXPECT_TRUE(heard) << "an event posted during a run is handled by the run's pumping";
+  w.releaseRun();
+  EXPECT_EQ(w.detailsPanel()->value(core::DetailField::CurrentFile), "file5000.txt");
+  EXPECT_EQ(w.statusPane(0)->text(), "File # 5000");
 }
 
 TEST_F(WindowTest, UpdateNeedsInternetAccess) {

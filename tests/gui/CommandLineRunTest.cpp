@@ -1,0 +1,108 @@
+// Command-line and handed-over backups in the window: their outcome, and
+// that nothing in them waits for a person.
+#include <QFileInfo>
+#include <QLabel>
+#include <QTest>
+
+#include "core/Clock.h"
+#include "core/JobTableLayouts.h"
+#include "gui/PageControl.h"
+#include "gui/WindowTestSupport.h"
+#include "gui/pages/JobTablePage.h"
+#include "support/Sandbox.h"
+
+namespace arkwell::gui {
+namespace {
+
+namespace col = core::disk_column;
+
+class CommandLineRun : public test::WindowTest {
+ protected:
+  void SetUp() override {
+    installLanguageFile();
+    test::writeFile(dir / "src/a.txt", "alpha");
+    core::setFixedDateTime(QDateTime(QDate(2026, 3, 5), QTime(10, 30)));
+    std::remove(test::powerOffMarker().c_str());
+  }
+  void TearDown() override {
+    core::setFixedDateTime({});
+    WindowTest::TearDown();
+  }
+  QString path(const char* relative) const { return QString::fromStdString(dir / relative); }
+  void writeJob(const QString& destination) {
+    writeDataFile("Disk.csv", "Actief,Naam,Bron,Masker,Submappen,Doel,Laatst\r\nY,Docs," + path("src") + ",*.*,Y," +
+                                  destination + ",-\r\n");
+  }
+  // Runs what the command-line timer would run five seconds after the start.
+  void runBatch(MainWindow& w) {
+    w.batchRunner().pause = [](int) {};
+    ASSERT_TRUE(w.commandLineRunTimer().isActive());
+    w.commandLineRunTimer().stop();
+    w.runCommandLineBatch();
+  }
+};
+
+TEST_F(CommandLineRun, ExitCodeFollowsTheOutcomeAndAFailedRunStillPowersOff) {
+  writeJob("/proc");  // takes no archive, for root too
+  MainWindow& failing = start({"DF", "SD"});
+  runBatch(failing);
+  EXPECT_EQ(failing.exitCode(), 1);
+  EXPECT_EQ(failing.data().diskJobs.cell(1, col::Last), "-");
+  EXPECT_TRUE(test::fileExists(test::powerOffMarker())) << "SD powers off after a failed run too";
+  EXPECT_TRUE(dialogs.calls.empty());
+  window.reset();
+
+  writeJob(path("dest"));
+  MainWindow& succeeding = start({"DF"});
+  runBatch(succeeding);
+  EXPECT_TRUE(QFileInfo::exists(path("dest/20260305-1030.KBU")));
+  EXPECT_EQ(succeeding.exitCode(), 0);
+}
+
+// Start-up problems (here the data folder's Temp is a file and Disk.csv a
+// folder) go to standard error in a command-line run, never into a box
+// that nobody would answer, and make the run fail.
+TEST_F(CommandLineRun, StartUpProblemsNeverWaitForAPersonAndFailTheRun) {
+  test::writeFile(dataFolder().toStdString() + "/Temp", "a file where a folder belongs");
+  test::makeFolder(dataFile("Disk.csv").toStdString());
+  MainWindow& w = start({"DF"});
+  EXPECT_TRUE(dialogs.calls.empty()) << shownMessages().join('\n').toStdString();
+  runBatch(w);
+  EXPECT_TRUE(dialogs.calls.empty());
+  EXPECT_EQ(w.exitCode(), 1);
+  window.reset();
+
+  // Without backup switches the same problems are shown as they always were.
+  MainWindow& shown = start();
+  (void)shown;
+  EXPECT_EQ(dialogs.calls.size(), 2u);
+}
+
+TEST_F(CommandLineRun, AHandedOverBatchRunsInTheOpenWindowAndAnswers) {
+  writeJob(path("dest"));
+  MainWindow& w = start();
+  w.batchRunner().pause = [](int) {};
+  w.pageControl()->setCurrentPage(MainWindow::kReportsPage);
+  QList<std::pair<int, QString>> answers;
+  w.handOver({"arkwellbackup", "DF"}, [&](int code, const QString& message) { answers.append({code, message}); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.isEmpty(); }, 10000));
+  EXPECT_EQ(answers[0].first, 0) << answers[0].second.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(path("dest/20260305-1030.KBU")));
+  EXPECT_TRUE(w.isVisible()) << "the window stays open without SD";
+  EXPECT_FALSE(w.CommandLineMode) << "only the handed-over batch showed no boxes";
+  EXPECT_EQ(w.pageControl()->currentPage(), MainWindow::kReportsPage) << "the user's page stays shown";
+
+  w.data().diskJobs.setCell(1, col::Destination, "/proc");
+  w.handOver({"arkwellbackup", "di"}, [&](int code, const QString& message) { answers.append({code, message}); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, 10000));
+  EXPECT_EQ(answers[1].first, 1);
+  EXPECT_TRUE(answers[1].second.contains("Docs")) << answers[1].second.toStdString();
+  EXPECT_TRUE(dialogs.calls.empty()) << "nobody at the window has to answer anything";
+
+  w.handOver({"arkwellbackup", "H"}, [&](int code, const QString&) { answers.append({code, QString()}); });
+  ASSERT_EQ(answers.size(), 3);
+  EXPECT_EQ(answers[2].first, 0) << "no backups: the window only comes to the front";
+}
+
+}  // namespace
+}  // namespace arkwell::gui
