@@ -3,10 +3,7 @@
 namespace arkwell::core {
 
 Table TableLayout::designTable() const {
-  Table table;
-  table.appendRow(designTitles);
-  for (int i = 0; i < emptyRows; ++i) table.appendRow(QStringList(designTitles.size(), QString()));
-  return table;
+  return Table({designTitles});
 }
 
 namespace {
@@ -60,8 +57,7 @@ const TableLayout& scheduleTableLayout() {
        QStringLiteral("Incr Disk"), QStringLiteral("Full FTP"), QStringLiteral("Incr FTP"), QStringLiteral("Busy"),
        QStringLiteral("Code"), QStringLiteral("Shut down")},
       {C, T, T, C, C, C, C, R, R, C},
-      {307, 308, 309, 310, 311, 312, 313, 314, 333, 334},
-      3};
+      {307, 308, 309, 310, 311, 312, 313, 314, 333, 334}};
   return layout;
 }
 

@@ -2,7 +2,7 @@
 // The columns of the five job tables and the grids that show them: column
 // counts, what each cell holds, the titles a table has before the language
 // file relabels it and the text numbers that relabel it, and the table a
-// missing file leaves. The one description of each table.
+// missing file leaves (the title row alone). The one description of each table.
 #include <QString>
 #include <QStringList>
 
@@ -19,10 +19,9 @@ struct TableLayout {
   QStringList designTitles;
   QList<CellKind> cellKinds;
   QList<int> titleTexts;  // the text number of each column title
-  int emptyRows = 1;      // data rows of a table whose file is missing
 
   int columnCount() const { return static_cast<int>(designTitles.size()); }
-  // Titles plus the empty rows.
+  // The titles alone: a blank row would count as a job.
   Table designTable() const;
 };
 

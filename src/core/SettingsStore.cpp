@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <functional>
 #include <span>
 #include <vector>
@@ -20,12 +21,21 @@ namespace {
 constexpr int kDiskColumnsWithoutMask = 5;
 constexpr int kFtpColumnsWithoutMask = 4;
 
+bool isBlankRow(const QStringList& cells) {
+  return std::all_of(cells.begin(), cells.end(), [](const QString& cell) { return cell.isEmpty(); });
+}
+
 // Loads a table file into `table` with the layout's column count. A missing
-// file keeps `table`; an empty one gives the title row alone.
+// file keeps `table`; an empty one gives the title row alone. Rows without
+// any text are dropped: older versions saved a blank row in every fresh
+// table, and it would count as a job.
 void loadTable(const QString& path, const TableLayout& layout, Table& table, int oldColumnCount = -1) {
   std::optional<Table> loaded = loadTableFile(path);
   if (!loaded) return;
   if (loaded->rowCount() == 0) loaded->appendRow(layout.designTitles);
+  for (int row = loaded->rowCount() - 1; row >= 1; --row) {
+    if (isBlankRow(loaded->row(row))) loaded->removeRow(row);
+  }
   // Before file masks existed: mask and sub-folder columns go in at 3.
   if (oldColumnCount > 0 && loaded->columnCount() == oldColumnCount) {
     loaded->insertColumns(3, 2);

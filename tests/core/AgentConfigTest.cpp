@@ -61,7 +61,7 @@ TEST_F(AgentConfig, SectionsAndKeysInOrderWithTheirPasswordForms) {
   EXPECT_EQ(diskKeys.mid(0, 14),
             QStringList({"DefaultTarget", "RunBefore", "RunAfter", "RemoveAfter", "MinKeep", "SDDelay", "Count",
                          "Active0", "Name0", "Source0", "Mask0", "SubDirs0", "Destination0", "Last0"}));
-  EXPECT_EQ(ini.readInteger("FTP", "Count", -1), 1) << "the design table's one empty row";
+  EXPECT_EQ(ini.readInteger("FTP", "Count", -1), 0) << "a fresh table has no job rows";
   EXPECT_EQ(ini.keyNames("Reports"), QStringList({"Create", "FileDetails", "Save", "ReportPath", "Remove", "Sendmail",
                                                   "Smptserver", "From", "To", "To_1", "To_2", "Subject"}));
   EXPECT_EQ(ini.readInteger("Ignore", "count", -1), IgnoreList::defaultEntries().size());

@@ -93,9 +93,41 @@ TEST_F(JobTableLoading, FixesColumnCountsAndKeepsDesignTablesForMissingFiles) {
   loadProgramData(paths, data);
   EXPECT_EQ(data.diskJobs, Table({{"A", "B", "C", "D", "E", "F", "G"}, {"Y", "n", "s", "", "", "", ""}}));
   EXPECT_EQ(data.ftpJobs, Table({ftpTableLayout().designTitles})) << "an empty file is an empty table";
-  EXPECT_EQ(data.immediateJobs, immediateTableLayout().designTable());
-  EXPECT_EQ(data.schedule.dataRowCount(), 3);
+  for (const Table* missing : {&data.immediateJobs, &data.waitingFiles, &data.schedule}) {
+    EXPECT_EQ(missing->rowCount(), 1) << "a missing file leaves the titles alone";
+  }
   EXPECT_EQ(data.schedule.columnCount(), schedule_column::Count);
+}
+
+TEST_F(JobTableLoading, RowsWithoutAnyTextAreDropped) {
+  struct Case {
+    const QString& file;
+    const Table& table;
+    QString text;
+    QList<QStringList> expectedRows;  // below the titles
+  };
+  const Case cases[] = {
+      {paths.DiskTableFile,
+       data.diskJobs,
+       "A,B,C,D,E,F,G\r\n\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\nY,Docs,/a,*.*,Y,/b,-\r\n,,,,,,\r\nN,,,,,,\r\n",
+       {{"Y", "Docs", "/a", "*.*", "Y", "/b", "-"}, {"N", "", "", "", "", "", ""}}},
+      // The old layout gets its mask cells only after blank rows are gone.
+      {paths.FtpTableFile, data.ftpJobs, "A,B,C,D\r\n\"\",\"\",\"\",\"\"\r\n", {}},
+      {paths.ImmediateTableFile, data.immediateJobs, "A,B,C,D\r\n\"\",\"\",\"\",\"\"\r\n", {}},
+      {paths.ImmediateFilesFile,
+       data.waitingFiles,
+       "A,B,C\r\n1,x,/w/a\r\n\"\",\"\",\"\"\r\n,, \r\n",
+       {{"1", "x", "/w/a"}, {"", "", " "}}},
+      {paths.ScheduleFile,
+       data.schedule,
+       "A,B,C,D,E,F,G,H,I,J\r\n" + QString("\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n").repeated(3),
+       {}},
+  };
+  for (const Case& c : cases) writeText(c.file, c.text);
+  loadProgramData(paths, data);
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.table.rows().mid(1), c.expectedRows) << c.file.toStdString();
+  }
 }
 
 }  // namespace
