@@ -33,7 +33,7 @@ DiskJobsController::DiskJobsController(JobTablePage& page, core::ProgramData& da
     SetButtons();
     emit changed();
   });
-  connect(model, &QAbstractItemModel::modelReset, this, &DiskJobsController::SetButtons);
+  connect(model, &TableModel::reloaded, this, &DiskJobsController::SetButtons);
   connect(page_.grid()->selectionModel(), &QItemSelectionModel::currentChanged, this, &DiskJobsController::SetButtons);
   SetButtons();
 }

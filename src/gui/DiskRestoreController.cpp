@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -24,12 +25,31 @@ DiskRestoreController::DiskRestoreController(DiskRestorePage& page, SelectFilesD
                                              core::RunHost& host, disk::DiskRestoreRun& run, QObject* parent)
     : QObject(parent), page_(page), dialog_(dialog), data_(data), host_(host), run_(run) {
   showDialog = [](SelectFilesDialog& d) { return d.exec() == QDialog::Accepted; };
-  // The current row, so the keyboard chooses as well as the mouse.
+  // The current row, so the keyboard chooses as well as the mouse; and a
+  // click on the entry already chosen, to choose it again (after a restore
+  // Start waits for an archive to be chosen).
   connect(page_.jobList(), &QListWidget::currentRowChanged, this, &DiskRestoreController::jobChosen);
   connect(page_.archiveList(), &QListWidget::currentRowChanged, this, [this] { archiveChosen(); });
+  page_.jobList()->viewport()->installEventFilter(this);
+  page_.archiveList()->viewport()->installEventFilter(this);
+  connect(page_.jobList(), &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    const int row = page_.jobList()->row(item);
+    if (row == jobRowAtPress_) jobChosen(row);
+  });
+  connect(page_.archiveList(), &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    if (page_.archiveList()->row(item) == archiveRowAtPress_) archiveChosen();
+  });
   connect(page_.otherFileButton(), &QPushButton::clicked, this, &DiskRestoreController::otherFile);
   connect(page_.startButton(), &QPushButton::clicked, this, &DiskRestoreController::start);
   page_.startButton()->setEnabled(false);
+}
+
+bool DiskRestoreController::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress) {
+    if (watched == page_.jobList()->viewport()) jobRowAtPress_ = page_.jobList()->currentRow();
+    if (watched == page_.archiveList()->viewport()) archiveRowAtPress_ = page_.archiveList()->currentRow();
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 void DiskRestoreController::pageShown() {

@@ -33,6 +33,9 @@ class DiskRestoreController : public QObject {
   // The chosen job's archives again (a backup run changed them).
   void refreshArchives();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void showArchives(bool quiet);
   // The archive's files in the dialog and what the user chose; nothing when
@@ -45,6 +48,10 @@ class DiskRestoreController : public QObject {
   core::RunHost& host_;
   disk::DiskRestoreRun& run_;
   int jobRow_ = 0;  // table row of the chosen job, 0 when none
+  // The lists' current rows when the mouse button went down: a click on
+  // that row changes no row, so only the click can choose it again.
+  int jobRowAtPress_ = -1;
+  int archiveRowAtPress_ = -1;
 };
 
 }  // namespace arkwell::gui

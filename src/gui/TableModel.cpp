@@ -13,14 +13,28 @@ const QString kNo = QStringLiteral("N");
 }  // namespace
 
 TableModel::TableModel(core::Table& table, QList<ColumnKind> columns, QObject* parent)
-    : QAbstractTableModel(parent), table_(table), columns_(std::move(columns)) {}
+    : QAbstractTableModel(parent), table_(table), columns_(std::move(columns)), shownRows_(table.dataRowCount()) {}
 
 TableModel::TableModel(core::Table& table, const core::TableLayout& layout, QObject* parent)
     : TableModel(table, layout.cellKinds, parent) {}
 
 void TableModel::reload() {
-  beginResetModel();
-  endResetModel();
+  // No reset: it would cost every view its current row, and a page's
+  // buttons that follow it.
+  const int rows = table_.dataRowCount();
+  if (rows > shownRows_) {
+    beginInsertRows({}, shownRows_, rows - 1);
+    shownRows_ = rows;
+    endInsertRows();
+  } else if (rows < shownRows_) {
+    beginRemoveRows({}, rows, shownRows_ - 1);
+    shownRows_ = rows;
+    endRemoveRows();
+  }
+  const int columns = columnCount();
+  if (rows > 0 && columns > 0) emit dataChanged(index(0, 0), index(rows - 1, columns - 1));
+  if (columns > 0) emit headerDataChanged(Qt::Horizontal, 0, columns - 1);
+  emit reloaded();
 }
 
 void TableModel::setTitles(const QStringList& titles) {
@@ -35,7 +49,7 @@ void TableModel::setTitles(const QList<int>& titleTexts, const text::TextTable& 
 }
 
 int TableModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : table_.dataRowCount();
+  return parent.isValid() ? 0 : shownRows_;
 }
 
 int TableModel::columnCount(const QModelIndex& parent) const {

@@ -2,7 +2,8 @@
 // A grid's view of a job table: row 0 of the table gives the column titles,
 // rows 1 and up are the grid's rows. Yes/no columns show as check boxes
 // holding "Y"/"N". Edits go straight into the table and raise edited().
-// Call reload() after the table was replaced or changed behind the model.
+// Call reload() after the table was replaced or changed behind the model:
+// the views keep their current row while it still exists.
 #include <QAbstractTableModel>
 #include <QList>
 
@@ -21,6 +22,8 @@ class TableModel : public QAbstractTableModel {
   // A job table as its layout describes it.
   TableModel(core::Table& table, const core::TableLayout& layout, QObject* parent = nullptr);
 
+  // Rows added or removed behind the model come and go at the end; every
+  // other cell is shown again in place. Raises reloaded().
   void reload();
   // Rows whose column 0 is "N" in grey italics, the others in blue.
   void setActiveRowStyle(bool on) { activeRowStyle_ = on; }
@@ -41,12 +44,15 @@ class TableModel : public QAbstractTableModel {
 
  signals:
   void edited();
+  // reload() has shown the table again.
+  void reloaded();
 
  private:
   core::Table& table_;
   QList<ColumnKind> columns_;
   bool activeRowStyle_ = false;
   QList<int> centered_;
+  int shownRows_ = 0;  // the row count the views know
 };
 
 }  // namespace arkwell::gui

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -16,6 +17,7 @@
 #include "gui/SelectFilesDialog.h"
 #include "gui/WindowTestSupport.h"
 #include "gui/pages/DiskRestorePage.h"
+#include "gui/pages/ImmediateBackupPage.h"
 #include "gui/pages/JobTablePage.h"
 #include "gui/pages/ReportsPage.h"
 #include "support/Sandbox.h"
@@ -44,39 +46,76 @@ class DiskPages : public test::WindowTest {
   }
 };
 
+TEST_F(DiskPages, AFreshDataFolderHasNoBlankJob) {
+  MainWindow& w = start();
+  EXPECT_EQ(w.diskBackupPage()->model()->rowCount(), 0);
+  const auto* immediate = w.findChild<ImmediateBackupPage*>();
+  ASSERT_NE(immediate, nullptr);
+  EXPECT_EQ(immediate->waitingModel()->rowCount(), 0) << "no file waits in a fresh queue";
+  w.SaveAllSettings();
+  EXPECT_EQ(QString::fromStdString(test::readFile(dataFile("Disk.csv").toStdString())).count("\r\n"), 1)
+      << "the title line alone";
+  ASSERT_TRUE(w.pageControl()->setCurrentPage(MainWindow::kDiskRestorePage));
+  EXPECT_EQ(w.diskRestorePage()->jobList()->count(), 0);
+  EXPECT_TRUE(shownMessages().isEmpty());
+}
+
 TEST_F(DiskPages, JobCommandsEditTheTableAndTheButtonsFollow) {
   MainWindow& w = start();
   JobTablePage& page = *w.diskBackupPage();
-  EXPECT_FALSE(page.fullButton()->isEnabled()) << "the empty design row runs nothing";
+  const auto currentRow = [&] { return page.grid()->currentIndex().row(); };
+  EXPECT_FALSE(page.fullButton()->isEnabled());
+  EXPECT_FALSE(page.removeButton()->isEnabled());
+  page.addButton()->click();
   page.addButton()->click();
   const core::Table& jobs = w.data().diskJobs;
   ASSERT_EQ(jobs.rowCount(), 3);
-  EXPECT_EQ(jobs.row(2), QStringList({"N", w.texts()[111] + "1", w.texts()[112], "*.*", "Y", "", "-"}));
+  EXPECT_EQ(jobs.row(2), QStringList({"N", w.texts()[111] + "2", w.texts()[112], "*.*", "Y", "", "-"}));
+  EXPECT_EQ(currentRow(), 1) << "the new job is the current row";
+  EXPECT_TRUE(page.removeButton()->isEnabled());
   EXPECT_TRUE(w.SettingsChanged);
   EXPECT_FALSE(page.fullButton()->isEnabled()) << "a new job is inactive";
+
+  page.grid()->setCurrentIndex(page.model()->index(0, col::Name));
   page.allButton()->click();
-  w.data().diskJobs.setCell(2, col::Destination, path("dest"));
+  EXPECT_EQ(jobs.cell(1, col::Active), "Y");
+  EXPECT_EQ(currentRow(), 0) << "All keeps the current row";
+  EXPECT_TRUE(page.removeButton()->isEnabled());
+  w.data().diskJobs.setCell(1, col::Destination, path("dest"));
   w.diskJobs()->SetButtons();
   EXPECT_TRUE(page.fullButton()->isEnabled());
   EXPECT_TRUE(page.incrementalButton()->isEnabled());
-
-  page.grid()->setCurrentIndex(page.model()->index(1, col::Name));
-  dialogs.askAnswers = {core::kButtonCancel, core::kButtonOk};
-  page.removeButton()->click();
-  EXPECT_EQ(jobs.rowCount(), 3) << "Cancel keeps the job";
-  EXPECT_EQ(dialogs.calls.back().text, w.texts()[87] + " " + w.texts()[111] + "1?");
-  page.removeButton()->click();
-  EXPECT_EQ(jobs.rowCount(), 2);
   page.noneButton()->click();
   EXPECT_EQ(jobs.cell(1, col::Active), "N");
+  EXPECT_EQ(currentRow(), 0) << "so does No";
+  EXPECT_TRUE(page.removeButton()->isEnabled());
+
+  dialogs.askAnswers = {core::kButtonCancel, core::kButtonOk, core::kButtonOk};
+  page.removeButton()->click();
+  EXPECT_EQ(jobs.rowCount(), 3) << "Cancel keeps the job";
+  ASSERT_FALSE(dialogs.calls.empty()) << "Remove asks first";
+  EXPECT_EQ(dialogs.calls.back().text, w.texts()[87] + " " + w.texts()[111] + "1?");
+  page.removeButton()->click();
+  ASSERT_EQ(jobs.rowCount(), 2);
+  EXPECT_EQ(jobs.cell(1, col::Name), w.texts()[111] + "2");
+  EXPECT_EQ(currentRow(), 0) << "the next job takes the removed one's place";
+  EXPECT_TRUE(page.removeButton()->isEnabled());
+  page.removeButton()->click();
+  EXPECT_EQ(jobs.rowCount(), 1);
+  EXPECT_FALSE(page.grid()->currentIndex().isValid()) << "nothing left to be current";
+  EXPECT_FALSE(page.removeButton()->isEnabled());
 }
 
 TEST_F(DiskPages, TheFullButtonRunsTheJobsAndShowsTheReport) {
   writeJob();
   MainWindow& w = start();
-  w.diskBackupPage()->fullButton()->click();
+  JobTablePage& page = *w.diskBackupPage();
+  page.grid()->setCurrentIndex(page.model()->index(0, col::Name));
+  page.fullButton()->click();
   EXPECT_TRUE(QFileInfo::exists(path("dest/20260305-1030.KBU")));
   EXPECT_NE(w.data().diskJobs.cell(1, col::Last), "-");
+  EXPECT_EQ(page.grid()->currentIndex().row(), 0) << "the run keeps the current row";
+  EXPECT_TRUE(page.removeButton()->isEnabled());
   EXPECT_TRUE(w.reportsPage()->shownText().contains(w.texts()[78] + " Docs"));
   EXPECT_FALSE(w.busy.any());
   EXPECT_TRUE(w.pageControl()->isEnabled());
@@ -119,6 +158,39 @@ TEST_F(DiskPages, RestoreFromTheRestorePage) {
   EXPECT_TRUE(w.reportsPage()->shownText().contains(w.texts()[106] + " 1"));
   EXPECT_FALSE(w.busy.diskRestore);
   EXPECT_TRUE(w.pageControl()->isEnabled());
+}
+
+void clickEntry(QListWidget& list, int row) {
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(row)).center());
+}
+
+TEST_F(DiskPages, ClickingTheChosenEntryAgainChoosesItAgain) {
+  writeDataFile("Disk.csv", "Actief,Naam,Bron,Masker,Submappen,Doel,Laatst\r\nY,Docs," + path("src") + ",*.*,Y," +
+                                path("dest") + ",-\r\nN,Gone," + path("src") + ",*.*,Y," + path("nowhere") + ",-\r\n");
+  MainWindow& w = start();
+  w.diskBackupPage()->fullButton()->click();
+  ASSERT_TRUE(w.pageControl()->setCurrentPage(MainWindow::kDiskRestorePage));
+  DiskRestorePage& page = *w.diskRestorePage();
+  ASSERT_EQ(page.jobList()->count(), 2);
+  const auto notAvailable = [&] { return shownMessages().filter("Disk not available").size(); };
+
+  clickEntry(*page.jobList(), 1);
+  EXPECT_EQ(notAvailable(), 1) << "a click on another job chooses it once";
+  clickEntry(*page.jobList(), 1);
+  EXPECT_EQ(notAvailable(), 2) << "a click on the chosen job chooses it again";
+
+  clickEntry(*page.jobList(), 0);
+  ASSERT_EQ(page.archiveList()->count(), 1);
+  clickEntry(*page.archiveList(), 0);
+  ASSERT_TRUE(page.startButton()->isEnabled());
+  w.diskRestore()->showDialog = [](SelectFilesDialog&) { return true; };
+  page.startButton()->click();
+  EXPECT_FALSE(page.startButton()->isEnabled()) << "after a restore, until an archive is chosen";
+  EXPECT_EQ(page.archiveList()->currentRow(), 0);
+  clickEntry(*page.archiveList(), 0);
+  EXPECT_TRUE(page.startButton()->isEnabled()) << "the archive still selected is chosen by the click";
+  EXPECT_EQ(page.fileNameValue()->text(), path("dest/20260305-1030.KBU"));
+  EXPECT_EQ(notAvailable(), 2);
 }
 
 TEST_F(DiskPages, TheCommandTestButtonsShowTheExitCode) {
