@@ -1,5 +1,5 @@
 #pragma once
-// Joining a folder and a name, and a folder's trailing "/", for the QString
+// Joining a folder and a name, a path's last name, and a folder's trailing "/", for the QString
 // side of the program; the rules themselves are the platform's.
 #include <QString>
 
@@ -9,6 +9,12 @@ namespace arkwell::core {
 
 inline QString withoutTrailingSlash(const QString& folder) {
   return QString::fromStdString(platform::withoutTrailingSlash(folder.toStdString()));
+}
+
+// The name after the last "/" (all of `path` when it has none). No file
+// system call: runs ask this for every file and block.
+inline QString fileNamePart(const QString& path) {
+  return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 inline QString joinPath(const QString& folder, const QString& name) {

@@ -46,7 +46,13 @@ void DiskBackupRun::addLine(const QString& line) {
 }
 
 QString DiskBackupRun::elapsed() const {
-  return core::elapsedText(clock_.isValid() ? clock_.elapsed() : 0);
+  // Asked per file and block: the text is made again only when the second changes.
+  const qint64 second = clock_.isValid() ? clock_.elapsed() / 1000 : 0;
+  if (second != elapsedSecond_) {
+    elapsedSecond_ = second;
+    elapsedText_ = core::elapsedText(second * 1000);
+  }
+  return elapsedText_;
 }
 
 void DiskBackupRun::runWithReport(bool full) {
@@ -331,7 +337,7 @@ void DiskBackupRun::abort() {
 
 void DiskBackupRun::BackupFile1Progress(const std::string& filename, int percent, bool& goOn) {
   const QString path = QString::fromStdString(filename);
-  const QString name = QFileInfo(path).fileName().trimmed();
+  const QString name = core::fileNamePart(path).trimmed();
   const bool fileIdList = name.startsWith(QLatin1String("FID")) && name.endsWith(QLatin1String("tmp"));
   if (!name.isEmpty() && !fileIdList) {
     host_.setDetail(DetailField::CurrentFile, name);

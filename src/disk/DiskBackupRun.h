@@ -85,6 +85,8 @@ class DiskBackupRun {
   RunControl& control_;
   QDateTime start_;
   QElapsedTimer clock_;
+  mutable qint64 elapsedSecond_ = -1;
+  mutable QString elapsedText_;
   DiskRunOutcome outcome_;
   int fileNumber_ = 0;
   QString lastListed_;

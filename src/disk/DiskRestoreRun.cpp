@@ -1,6 +1,7 @@
 #include "disk/DiskRestoreRun.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -11,6 +12,7 @@
 #include "archive/ArchiveFormat.h"
 #include "archive/RestoreTarget.h"
 #include "core/Clock.h"
+#include "core/PathJoin.h"
 #include "platform/FileAttributes.h"
 #include "report/RunReport.h"
 #include "text/TextTable.h"
@@ -221,7 +223,7 @@ void DiskRestoreRun::BackupFile1RestoreFile(std::string& filename, bool& doResto
     case 1:
       if (!selection_.isEmpty() && selectionTake(target)) {
         doRestore = true;
-        host_.setStatusPane(0, QFileInfo(target).fileName());
+        host_.setStatusPane(0, core::fileNamePart(target));
       }
       if (selection_.isEmpty() && !doRestore) {
         finishedEarly_ = true;
@@ -231,18 +233,18 @@ void DiskRestoreRun::BackupFile1RestoreFile(std::string& filename, bool& doResto
       break;
     case 2:
       doRestore = !selectionTake(target);
-      if (doRestore) host_.setStatusPane(0, QFileInfo(target).fileName());
+      if (doRestore) host_.setStatusPane(0, core::fileNamePart(target));
       if (selection_.isEmpty()) SelectionState = 3;
       break;
     case 3:
       doRestore = true;
-      host_.setStatusPane(0, QFileInfo(target).fileName());
+      host_.setStatusPane(0, core::fileNamePart(target));
       break;
     default: break;
   }
   if (doRestore) {
-    const QFileInfo existing(target);
-    const bool exists = existing.exists() || existing.isSymLink();
+    struct stat st {};
+    const bool exists = ::lstat(filename.c_str(), &st) == 0;
     if (exists) memoReadOnly_ = platform::isReadOnly(filename);
     if (askEachFile_) {
       const int answer = host_.dialogs().ask(
@@ -273,7 +275,7 @@ void DiskRestoreRun::BackupFile1RestoreFile(std::string& filename, bool& doResto
   if (doRestore) {
     if (memoReadOnly_) platform::setReadOnly(filename, false);
     host_.pumpMessages();
-    host_.setDetail(DetailField::CurrentFile, QFileInfo(target).fileName());
+    host_.setDetail(DetailField::CurrentFile, core::fileNamePart(target));
   }
 }
 

@@ -151,11 +151,13 @@ std::optional<disk::RestoreChoice> DiskRestoreController::chooseFiles(const QStr
   if (!listing) return std::nullopt;
   if (!listing->title.isEmpty()) {
     int number = 0;
+    dialog_.beginFill();
     for (const QString& path : listing->storedPaths) {
       dialog_.VulTree(path);
       host_.setStatusPane(0, QStringLiteral("reading files: %1").arg(++number));
       host_.pumpMessages();
     }
+    dialog_.endFill();
   }
   dialog_.checkAll(true);
   // Abort while the list was read: nothing to choose from.

@@ -187,6 +187,10 @@ SelectFilesDialog::SelectFilesDialog(QWidget* parent) : QDialog(parent) {
 
 void SelectFilesDialog::clearTree() {
   tree_->clear();
+  qDeleteAll(pendingTop_);
+  pendingTop_.clear();
+  filling_ = false;
+  childByText_.clear();
   checkedFiles_.clear();
   showCount();
 }
@@ -220,16 +224,28 @@ void SelectFilesDialog::VulTree(const QString& path) {
 
 QTreeWidgetItem* SelectFilesDialog::findFolder(QTreeWidgetItem* parent, const QString& text) const {
   if (parent) {
-    for (int i = 0; i < parent->childCount(); ++i) {
-      if (parent->child(i)->text(0) == text) return parent->child(i);
-    }
-    return nullptr;
+    const auto children = childByText_.constFind(parent);
+    if (children == childByText_.cend()) return nullptr;
+    return children->value(text);
   }
   // Without a parent the first equal node anywhere in the tree is taken.
   for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
     if (QTreeWidgetItem* found = firstWithText(tree_->topLevelItem(i), text)) return found;
   }
+  for (QTreeWidgetItem* top : pendingTop_) {
+    if (QTreeWidgetItem* found = firstWithText(top, text)) return found;
+  }
   return nullptr;
+}
+
+void SelectFilesDialog::beginFill() {
+  filling_ = true;
+}
+
+void SelectFilesDialog::endFill() {
+  filling_ = false;
+  tree_->addTopLevelItems(pendingTop_);
+  pendingTop_.clear();
 }
 
 QTreeWidgetItem* SelectFilesDialog::addNode(QTreeWidgetItem* parent, const QString& text, const QString& stored,
@@ -245,9 +261,16 @@ QTreeWidgetItem* SelectFilesDialog::addNode(QTreeWidgetItem* parent, const QStri
   item->setFlags(flags);
   item->setCheckState(0, Qt::Unchecked);
   if (!parent) {
-    tree_->addTopLevelItem(item);
+    if (filling_) {
+      pendingTop_.append(item);
+    } else {
+      tree_->addTopLevelItem(item);
+    }
     return item;
   }
+  // The first child of a text is the one found later, as a search in order would.
+  QHash<QString, QTreeWidgetItem*>& children = childByText_[parent];
+  if (!children.contains(text)) children.insert(text, item);
   parent->addChild(item);
   if (!(parent->flags() & Qt::ItemIsAutoTristate)) {
     // A file node that gets children is a folder from now on.

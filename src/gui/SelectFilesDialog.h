@@ -6,6 +6,7 @@
 // dialog itself restores nothing; files() gives each file's stored name back
 // byte for byte for archive::restoreTarget.
 #include <QDialog>
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QSet>
@@ -46,6 +47,10 @@ class SelectFilesDialog : public QDialog {
   // A file node is added every time, even beside an equal one.
   void clearTree();
   void VulTree(const QString& path);
+  // Around many VulTree calls: the new nodes are built away from the view
+  // and join it at endFill(), so the view is not told of each one.
+  void beginFill();
+  void endFill();
   // The stored name of a file node (exactly as given to VulTree), or the
   // leading part of the stored name that created a folder node.
   static QString storedPath(const QTreeWidgetItem* item);
@@ -101,6 +106,11 @@ class SelectFilesDialog : public QDialog {
   QSet<const QTreeWidgetItem*> checkedFiles_;
   bool bulkChange_ = false;
   int total_ = 0;
+  bool filling_ = false;
+  QList<QTreeWidgetItem*> pendingTop_;
+  // Each folder's children by text: a folder of thousands of files is not
+  // searched through for every path added below it.
+  QHash<const QTreeWidgetItem*, QHash<QString, QTreeWidgetItem*>> childByText_;
   QString chosenFolder_;
 
   QLabel* title_;

@@ -95,6 +95,12 @@ TEST(SelectFilesDialogTree, OneNodePerComponentInEveryNameForm) {
     SCOPED_TRACE(c.name);
     fill(dialog, c.names);
     EXPECT_EQ(dump(dialog), c.tree);
+    // Filled in one go, away from the view, the tree is the same.
+    dialog.clearTree();
+    dialog.beginFill();
+    for (const QString& name : c.names) dialog.VulTree(name);
+    dialog.endFill();
+    EXPECT_EQ(dump(dialog), c.tree) << "filled in one go";
   }
 }
 
