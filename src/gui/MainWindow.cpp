@@ -179,6 +179,8 @@ void MainWindow::buildTrayIcon() {
 void MainWindow::buildTimers() {
   commandLineRunTimer_.setInterval(kCommandLineRunMs);
   commandLineRunTimer_.setSingleShot(true);
+  // A coarse timer may fire a quarter of a second off at five seconds.
+  commandLineRunTimer_.setTimerType(Qt::PreciseTimer);
   scheduleTimer_.setInterval(kScheduleMs);
   immediateTimer_.setInterval(kImmediateMs);
   agentStatusTimer_.setInterval(kAgentStatusMs);

@@ -42,7 +42,7 @@ void MainWindow::pumpMessages() {
 void MainWindow::lockRun() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   pages_->setTabsEnabled(false);
-  pages_->setEnabled(false);
+  pages_->setPagesEnabled(false);
   setAbortEnabled(true);
   display_->refresh();
   QCoreApplication::processEvents();
@@ -52,7 +52,7 @@ void MainWindow::releaseRun() {
   if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
   pages_->setTabsEnabled(true);
   setAbortEnabled(false);
-  pages_->setEnabled(true);
+  pages_->setPagesEnabled(true);
   display_->refresh();
   QCoreApplication::processEvents();
 }

@@ -78,6 +78,15 @@ void PageControl::setTabsEnabled(bool enabled) {
   markTab(currentPage());
 }
 
+void PageControl::setPagesEnabled(bool enabled) {
+  tabs_->setEnabled(enabled);
+  stack_->setEnabled(enabled);
+}
+
+bool PageControl::pagesEnabled() const {
+  return stack_->isEnabled();
+}
+
 void PageControl::onTabChosen(int index) {
   if (index != currentPage()) setCurrentPage(index);
 }

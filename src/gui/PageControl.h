@@ -32,6 +32,10 @@ class PageControl : public QWidget {
   QTabBar* tabBar() const { return tabs_; }
   void setTabCaption(int index, const QString& caption);
   void setTabsEnabled(bool enabled);
+  // The tab bar and the pages, but not the side widget (the run details stay
+  // readable while a run locks the pages).
+  void setPagesEnabled(bool enabled);
+  bool pagesEnabled() const;
 
  signals:
   void pageChanged(int from, int to);

@@ -59,6 +59,17 @@ TEST_F(CommandLineRun, ExitCodeFollowsTheOutcomeAndAFailedRunStillPowersOff) {
   EXPECT_EQ(succeeding.exitCode(), 0);
 }
 
+TEST_F(CommandLineRun, AReportThatCouldNotBeSavedFailsTheRun) {
+  writeJob(path("dest"));
+  test::writeFile(dir / "not-a-folder", "a file where the report folder should be");
+  writeDataFile("arkwellbackup.cfg", "[Reports]\nsavereports=1\nsavedir=" + path("not-a-folder") + "\n");
+  MainWindow& w = start({"DF"});
+  runBatch(w);
+  EXPECT_TRUE(QFileInfo::exists(path("dest/20260305-1030.KBU"))) << "the backup itself was made";
+  EXPECT_EQ(w.exitCode(), 1);
+  EXPECT_TRUE(dialogs.calls.empty()) << "said on standard error, not in a box";
+}
+
 // Start-up problems (here the data folder's Temp is a file and Disk.csv a
 // folder) go to standard error in a command-line run, never into a box
 // that nobody would answer, and make the run fail.

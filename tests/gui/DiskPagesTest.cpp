@@ -118,7 +118,7 @@ TEST_F(DiskPages, TheFullButtonRunsTheJobsAndShowsTheReport) {
   EXPECT_TRUE(page.removeButton()->isEnabled());
   EXPECT_TRUE(w.reportsPage()->shownText().contains(w.texts()[78] + " Docs"));
   EXPECT_FALSE(w.busy.any());
-  EXPECT_TRUE(w.pageControl()->isEnabled());
+  EXPECT_TRUE(w.pageControl()->pagesEnabled());
 }
 
 TEST_F(DiskPages, RestoreFromTheRestorePage) {
@@ -157,7 +157,7 @@ TEST_F(DiskPages, RestoreFromTheRestorePage) {
   EXPECT_EQ(test::readFile(dir / "src/sub/b.txt"), "changed");
   EXPECT_TRUE(w.reportsPage()->shownText().contains(w.texts()[106] + " 1"));
   EXPECT_FALSE(w.busy.diskRestore);
-  EXPECT_TRUE(w.pageControl()->isEnabled());
+  EXPECT_TRUE(w.pageControl()->pagesEnabled());
 }
 
 void clickEntry(QListWidget& list, int row) {
@@ -241,7 +241,7 @@ TEST_F(DiskPages, AbortWhileTheListIsReadRestoresNothing) {
   w.diskRestorePage()->startButton()->click();
   EXPECT_FALSE(shown) << "nothing to choose from after Abort";
   EXPECT_EQ(test::readFile(dir / "src/a.txt"), "changed");
-  EXPECT_TRUE(w.pageControl()->isEnabled());
+  EXPECT_TRUE(w.pageControl()->pagesEnabled());
   EXPECT_FALSE(w.busy.diskRestore);
   EXPECT_TRUE(w.diskRestorePage()->startButton()->isEnabled());
 }

@@ -95,13 +95,14 @@ TEST_F(WindowTest, RunLockDisablesThePagesAndEnablesAbort) {
   QPushButton* abort = w.progressPanel()->abortButton();
   EXPECT_FALSE(abort->isEnabled());
   w.lockRun();
-  EXPECT_FALSE(w.pageControl()->isEnabled());
+  EXPECT_FALSE(w.pageControl()->pagesEnabled());
+  EXPECT_TRUE(w.detailsPanel()->isEnabled()) << "the run's details stay readable";
   for (int tab = 0; tab < MainWindow::kTabbedPages; ++tab) {
     EXPECT_FALSE(w.pageControl()->tabBar()->isTabEnabled(tab)) << tab;
   }
   EXPECT_TRUE(abort->isEnabled());
   w.releaseRun();
-  EXPECT_TRUE(w.pageControl()->isEnabled());
+  EXPECT_TRUE(w.pageControl()->pagesEnabled());
   EXPECT_TRUE(w.pageControl()->tabBar()->isTabEnabled(MainWindow::kNotesPage));
   EXPECT_FALSE(abort->isEnabled());
 }

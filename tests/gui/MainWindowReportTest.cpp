@@ -85,7 +85,7 @@ TEST_F(ReportWindowTest, EndingWithoutAnOpenReportKeepsThePage) {
   w.reportsPage()->showReport({"kept"}, "kept.rep");
   w.EndReport();
   EXPECT_EQ(w.reportsPage()->shownName(), "kept.rep");
-  EXPECT_TRUE(w.pageControl()->isEnabled()) << "the run lock is not left behind";
+  EXPECT_TRUE(w.pageControl()->pagesEnabled()) << "the run lock is not left behind";
 }
 
 TEST_F(ReportWindowTest, AnotherReportIsPickedThroughTheFileDialog) {
