@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
                        if (ticket != 0) instance.answer(ticket, exitCode, message);
                      });
                    });
+  instance.acceptHandOvers();
   // A window hidden in the tray is no "last window": end when it closes.
   QObject::connect(&window, &gui::MainWindow::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 

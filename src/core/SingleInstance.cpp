@@ -11,6 +11,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <cstdio>
+#include <utility>
 
 namespace arkwell::core {
 
@@ -21,20 +22,25 @@ constexpr int kLockWaitMs = 10000;
 // A command line is short; anything larger is not one of ours.
 constexpr qint64 kMaxMessageBytes = 64 * 1024;
 
-// A folder only this user can enter: $XDG_RUNTIME_DIR, else one of our own
-// below the temporary folder (made owner-only, and refused when someone
-// else owns it), so no other user can take the name first.
+bool ownedPrivateFolder(const QByteArray& path) {
+  struct stat st {};
+  return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+         (st.st_mode & 077) == 0;
+}
+
+// A folder only this user can enter, and the same one whatever the
+// environment says (a start from cron has no XDG_RUNTIME_DIR where the
+// desktop has one, and must still find the open window): the user's runtime
+// folder under /run/user, else one of our own below the temporary folder
+// (made owner-only, and refused when someone else owns it), so no other user
+// can take the name first.
 QString runtimeFolder() {
-  const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (!xdg.isEmpty() && QFileInfo(xdg).isDir()) return xdg;
+  const QString run = QStringLiteral("/run/user/%1").arg(::getuid());
+  if (ownedPrivateFolder(QFile::encodeName(run))) return run;
   const QString folder = QDir::tempPath() + QStringLiteral("/arkwellbackup-%1").arg(::getuid());
   const QByteArray native = QFile::encodeName(folder);
   ::mkdir(native.constData(), 0700);
-  struct stat st {};
-  if (::lstat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
-      (st.st_mode & 077) == 0) {
-    return folder;
-  }
+  if (ownedPrivateFolder(native)) return folder;
   return QDir::homePath();
 }
 
@@ -72,12 +78,14 @@ std::optional<SingleInstance::Outcome> SingleInstance::handOverOrListen(const QS
     // instance answers or goes away.
     QDataStream answer(&socket);
     while (true) {
+      const bool connected = socket.state() == QLocalSocket::ConnectedState;
       answer.startTransaction();
       qint32 exitCode = 1;
       QString text;
       answer >> exitCode >> text;
       if (answer.commitTransaction()) return Outcome{exitCode, text};
-      if (socket.state() != QLocalSocket::ConnectedState && socket.bytesAvailable() == 0) break;
+      // Gone, or what came is not an answer: no more will come.
+      if (!connected || answer.status() == QDataStream::ReadCorruptData) break;
       socket.waitForReadyRead(kTimeoutMs);
     }
     return Outcome{1, QStringLiteral("The running Arkwell Backup window ended before the backup was done.")};
@@ -93,6 +101,12 @@ std::optional<SingleInstance::Outcome> SingleInstance::handOverOrListen(const QS
   }
   connect(server_, &QLocalServer::newConnection, this, &SingleInstance::readHandOver);
   return std::nullopt;
+}
+
+void SingleInstance::acceptHandOvers() {
+  accepting_ = true;
+  const QList<EarlyHandOver> early = std::exchange(early_, {});
+  for (const EarlyHandOver& handOver : early) emit activationRequested(handOver.arguments, handOver.ticket);
 }
 
 void SingleInstance::answer(quint64 ticket, int exitCode, const QString& message) {
@@ -125,7 +139,11 @@ void SingleInstance::readHandOver() {
         ticket = ++lastTicket_;
         waiting_.insert(ticket, socket);
       }
-      emit activationRequested(arguments, ticket);
+      if (accepting_) {
+        emit activationRequested(arguments, ticket);
+      } else {
+        early_.append({arguments, ticket});
+      }
     };
     connect(socket, &QLocalSocket::readyRead, this, readArguments);
     if (socket->bytesAvailable() > 0) readArguments();

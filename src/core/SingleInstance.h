@@ -38,6 +38,11 @@ class SingleInstance : public QObject {
   // and returns nullopt.
   std::optional<Outcome> handOverOrListen(const QStringList& arguments, bool waitForOutcome = false);
 
+  // Hand-overs that came before this (while the window was still being made)
+  // are raised now, later ones at once.
+  void acceptHandOvers();
+  int earlyHandOvers() const { return static_cast<int>(early_.size()); }
+
   // Answers the start that handed over with `ticket`; nothing when it has gone.
   void answer(quint64 ticket, int exitCode, const QString& message);
 
@@ -52,6 +57,12 @@ class SingleInstance : public QObject {
   QString name_;
   QLocalServer* server_ = nullptr;
   quint64 lastTicket_ = 0;
+  bool accepting_ = false;
+  struct EarlyHandOver {
+    QStringList arguments;
+    quint64 ticket = 0;
+  };
+  QList<EarlyHandOver> early_;
   QHash<quint64, QPointer<QLocalSocket>> waiting_;
 };
 

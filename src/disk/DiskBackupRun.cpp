@@ -89,12 +89,10 @@ QStringList DiskRunOutcome::problems() const {
 }
 
 void DiskBackupRun::StartDiskBackup() {
+  // Never inside another disk run or a restore (a timer firing while events
+  // are pumped); the outcome of the run in progress stays its own.
+  if (host_.runBusy(core::RunKind::DiskRun) || host_.runBusy(core::RunKind::DiskRestore)) return;
   outcome_ = DiskRunOutcome{};
-  // Never inside another disk run or a restore (a timer firing while events are pumped).
-  if (host_.runBusy(core::RunKind::DiskRun) || host_.runBusy(core::RunKind::DiskRestore)) {
-    outcome_.stopReason = QStringLiteral("another disk backup or restore was running");
-    return;
-  }
   archive::TBackupFile::ExcludeList.clear();
   for (const QString& fragment : data_.ignoreList.pathFragments()) {
     archive::TBackupFile::ExcludeList.push_back(fragment.toStdString());
@@ -213,7 +211,10 @@ void DiskBackupRun::StartDiskBackup() {
                                 : 0;
         step();
         addLine(text(81) + QLatin1Char(' ') + QString::number(deleted));
-        if (!job.kept() && !outcome_.aborted) outcome_.failedJobs << name + QStringLiteral(": ") + job.reason;
+        // A destination that cannot be made stops the run and is named as its reason already.
+        if (!job.kept() && !outcome_.aborted && job.reason != outcome_.stopReason) {
+          outcome_.failedJobs << name + QStringLiteral(": ") + job.reason;
+        }
       }
     }
     host_.setDetail(DetailField::JobsDone, QStringLiteral("%1/%2").arg(jobsDone).arg(activeJobs));

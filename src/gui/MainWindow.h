@@ -211,6 +211,7 @@ class MainWindow : public QMainWindow, public core::RunHost {
   // where it also makes the run fail.
   void startupProblem(const QString& message);
   void commandLineFinished(const schedule::BatchOutcome& outcome);
+  bool runInProgress() const;
   void runHandedOver();
   // Pages (MainWindowPages.cpp)
   bool allowPageChange(int from, int to);
@@ -236,6 +237,7 @@ class MainWindow : public QMainWindow, public core::RunHost {
   core::CommandLine commandLine_;
   QStringList startupProblems_;
   int exitCode_ = 0;
+  bool commandLineDone_ = false;  // the command line's backups have run
   struct HandedOver {
     core::RunRequests requests;
     HandOverAnswer answer;

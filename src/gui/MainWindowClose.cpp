@@ -51,6 +51,11 @@ void MainWindow::closeByCommand() {
 }
 
 void MainWindow::closeHandler() {
+  if (AutoRun && !commandLineDone_) {
+    // Closed (or ended by a signal) before the requested backups ran: no success.
+    exitCode_ = 1;
+    std::fprintf(stderr, "arkwellbackup: the window was closed before the requested backups ran\n");
+  }
   for (QTimer* timer : {&commandLineRunTimer_, &scheduleTimer_, &immediateTimer_, &agentStatusTimer_}) timer->stop();
   if (shown) SaveAllSettings();
   if (tray_) tray_->setVisible(false);

@@ -107,7 +107,7 @@ void MainWindow::startDiskBackup(bool full) {
 
 void MainWindow::runCommandLineBatch() {
   // Not in the middle of another run: try again when the timer comes round.
-  if (busy.any() || batchRunning_) {
+  if (runInProgress()) {
     commandLineRunTimer_.start();
     return;
   }
@@ -119,8 +119,15 @@ void MainWindow::runCommandLineBatch() {
   diskPage_->model()->reload();
 }
 
+bool MainWindow::runInProgress() const {
+  // A run's report is still open after its busy flag is down (it is ended
+  // and saved last): a batch started then would take it over.
+  return busy.any() || batchRunning_ || report_.isOpen();
+}
+
 void MainWindow::commandLineFinished(const schedule::BatchOutcome& outcome) {
   if (!AutoRun) return;
+  commandLineDone_ = true;
   schedule::BatchOutcome all = outcome;
   all.failures = startupProblems_ + all.failures;
   exitCode_ = all.succeeded() ? 0 : 1;
@@ -141,7 +148,7 @@ void MainWindow::handOver(const QStringList& arguments, HandOverAnswer answer) {
 void MainWindow::runHandedOver() {
   if (handedOver_.isEmpty()) return;
   // After the run or batch in progress (this may be called from inside one).
-  if (busy.any() || batchRunning_ || Closing) {
+  if (runInProgress() || closeAllowed_ || closePending_) {
     handOverTimer_.start(kHandOverRetryMs);
     return;
   }

@@ -42,8 +42,9 @@ void RunDisplay::setStatusPane(int pane, const QString& text) {
 void RunDisplay::pump() {
   if (sincePump_.isValid() && !sincePump_.hasExpired(kRefreshMs)) return;
   refresh();
-  QCoreApplication::processEvents();
+  // Before the events run: a run started by one of them pumps at its own pace.
   sincePump_.start();
+  QCoreApplication::processEvents();
 }
 
 void RunDisplay::refresh() {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTest>
 #include <chrono>
 #include <cstring>
 #include <future>
@@ -14,6 +15,7 @@
 
 #include "core/CoreTestSupport.h"
 #include "core/SingleInstance.h"
+#include "support/ScopedEnv.h"
 
 namespace arkwell::core {
 namespace {
@@ -23,8 +25,15 @@ TEST(SingleInstance, ASecondStartHandsOverItsArguments) {
   const QString name = SingleInstance::serverName(test::qpath(dir, "data"));
   EXPECT_NE(name, SingleInstance::serverName(test::qpath(dir, "other")));
   EXPECT_TRUE(QFileInfo(name).isAbsolute()) << "a path in the user's own folder, not a shared name";
+  {
+    // A start from cron has no XDG_RUNTIME_DIR where the desktop has one; both find the same window.
+    test::ScopedEnv runtime("XDG_RUNTIME_DIR", dir / "elsewhere");
+    test::makeFolder(dir / "elsewhere");
+    EXPECT_EQ(SingleInstance::serverName(test::qpath(dir, "data")), name);
+  }
   SingleInstance first(name);
   ASSERT_FALSE(first.handOverOrListen({"arkwellbackup"}));
+  first.acceptHandOvers();
   QSignalSpy spy(&first, &SingleInstance::activationRequested);
 
   SingleInstance second(name);
@@ -41,6 +50,10 @@ TEST(SingleInstance, ASecondStartHandsOverItsArguments) {
 TEST(SingleInstance, AWaitingStartEndsWithTheAnsweredOutcome) {
   test::TempDir dir;
   const QString name = SingleInstance::serverName(test::qpath(dir, "wait"));
+  // Declared before the first instance, so that on a failed assertion the
+  // instance goes first and the waiting starts end instead of hanging.
+  std::future<std::optional<SingleInstance::Outcome>> answered;
+  std::future<std::optional<SingleInstance::Outcome>> abandoned;
   auto first = std::make_unique<SingleInstance>(name);
   ASSERT_FALSE(first->handOverOrListen({"arkwellbackup"}));
   QSignalSpy spy(first.get(), &SingleInstance::activationRequested);
@@ -52,21 +65,26 @@ TEST(SingleInstance, AWaitingStartEndsWithTheAnsweredOutcome) {
       return second.handOverOrListen({"arkwellbackup", "DF"}, true);
     });
   };
-  auto answered = handOver();
-  ASSERT_TRUE(spy.wait(5000));
+  // It comes while the window is still being made: kept until it can be taken.
+  answered = handOver();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return first->earlyHandOvers() == 1; }, 5000));
+  EXPECT_EQ(spy.count(), 0);
+  first->acceptHandOvers();
+  ASSERT_EQ(spy.count(), 1);
   const quint64 ticket = spy.at(0).at(1).toULongLong();
   EXPECT_NE(ticket, 0u);
   first->answer(ticket, 1, "backup failed: Docs; report: /r/BackupReport_2026_03_05__22_30.rep");
-  while (answered.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
-    QCoreApplication::processEvents();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return answered.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, 10000));
   const auto outcome = answered.get();
   ASSERT_TRUE(outcome.has_value());
   EXPECT_EQ(outcome->exitCode, 1);
   EXPECT_EQ(outcome->message, "backup failed: Docs; report: /r/BackupReport_2026_03_05__22_30.rep");
 
-  auto abandoned = handOver();
+  abandoned = handOver();
   ASSERT_TRUE(spy.wait(5000));
   first.reset();  // the window ends before the batch is done
+  ASSERT_EQ(abandoned.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   const auto lost = abandoned.get();
   ASSERT_TRUE(lost.has_value());
   EXPECT_EQ(lost->exitCode, 1);

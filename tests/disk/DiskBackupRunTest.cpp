@@ -241,6 +241,7 @@ TEST_F(DiskRun, DestinationThatCannotBeMadeEndsTheRun) {
   EXPECT_FALSE(report().join('\n').contains(text(84))) << "nobody aborted it";
   EXPECT_TRUE(report().contains(text(383) + ": " + line)) << report().join('\n').toStdString();
   EXPECT_EQ(run.outcome().stopReason, line);
+  EXPECT_EQ(run.outcome().problems(), QStringList{line}) << "named once";
   EXPECT_FALSE(run.outcome().aborted);
 }
 

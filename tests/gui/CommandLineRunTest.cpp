@@ -2,6 +2,7 @@
 // that nothing in them waits for a person.
 #include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 #include "core/Clock.h"
@@ -9,6 +10,7 @@
 #include "gui/PageControl.h"
 #include "gui/WindowTestSupport.h"
 #include "gui/pages/JobTablePage.h"
+#include "gui/pages/ReportsPage.h"
 #include "support/Sandbox.h"
 
 namespace arkwell::gui {
@@ -57,6 +59,14 @@ TEST_F(CommandLineRun, ExitCodeFollowsTheOutcomeAndAFailedRunStillPowersOff) {
   runBatch(succeeding);
   EXPECT_TRUE(QFileInfo::exists(path("dest/20260305-1030.KBU")));
   EXPECT_EQ(succeeding.exitCode(), 0);
+}
+
+TEST_F(CommandLineRun, AWindowClosedBeforeTheBackupsRanFails) {
+  writeJob(path("dest"));
+  MainWindow& w = start({"DF"});
+  w.close();
+  EXPECT_FALSE(QFileInfo::exists(path("dest")));
+  EXPECT_EQ(w.exitCode(), 1);
 }
 
 TEST_F(CommandLineRun, AReportThatCouldNotBeSavedFailsTheRun) {
@@ -113,6 +123,25 @@ TEST_F(CommandLineRun, AHandedOverBatchRunsInTheOpenWindowAndAnswers) {
   w.handOver({"arkwellbackup", "H"}, [&](int code, const QString&) { answers.append({code, QString()}); });
   ASSERT_EQ(answers.size(), 3);
   EXPECT_EQ(answers[2].first, 0) << "no backups: the window only comes to the front";
+}
+
+// A hand-over that comes while the user's own run is ending (its busy flag
+// down, its report not yet finished) waits for that report: it would take it over.
+TEST_F(CommandLineRun, AHandedOverBatchWaitsForTheReportOfTheRunInProgress) {
+  writeJob(path("dest"));
+  MainWindow& w = start();
+  w.batchRunner().pause = [](int) {};
+  bool answered = false;
+  QObject::connect(&w, &MainWindow::diskArchivesUpdated, &w, [&] {
+    if (!answered) w.handOver({"arkwellbackup", "DI"}, [&](int, const QString&) { answered = true; });
+  });
+  JobTablePage& page = *w.diskBackupPage();
+  page.fullButton()->click();
+  const QString shown = w.reportsPage()->shownText();
+  EXPECT_TRUE(shown.contains(w.texts()[76])) << "the user's full backup has its report";
+  EXPECT_FALSE(shown.contains(w.texts()[77])) << shown.toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 10000));
+  EXPECT_TRUE(w.reportsPage()->shownText().contains(w.texts()[77])) << "then the handed-over batch ran";
 }
 
 }  // namespace
