@@ -10,24 +10,35 @@
 namespace arkwell::schedule {
 namespace {
 
-TEST(BatchRunner, RunsTheRequestsInOneReportThenClosesAndPowersOff) {
+class BatchRunnerTest : public ::testing::Test {
+ protected:
   test::TempDir dir;
   test::ScriptedHost host;
   core::ProgramData data;
   archive::TBackupFile engine;
   disk::RunControl control;
-  disk::DiskBackupRun disk(host, data, engine, control);
-  test::writeFile(dir / "src/a.txt", "a");
-  data.diskJobs = core::Table(
-      {core::diskTableLayout().designTitles,
-       {"Y", "Docs", QString::fromStdString(dir / "src"), "*.*", "Y", QString::fromStdString(dir / "dest"), "-"}});
-  core::setFixedDateTime(QDateTime(QDate(2026, 3, 5), QTime(22, 30)));
-  BatchRunner runner(host, disk);
+  disk::DiskBackupRun disk{host, data, engine, control};
+  BatchRunner runner{host, disk};
+
+  void SetUp() override {
+    test::writeFile(dir / "src/a.txt", "a");
+    core::setFixedDateTime(QDateTime(QDate(2026, 3, 5), QTime(22, 30)));
+    std::remove(test::powerOffMarker().c_str());
+  }
+  void TearDown() override { core::setFixedDateTime({}); }
+  // A job row backing up src/ into `destination`.
+  QStringList job(const char* name, const QString& destination) const {
+    return {"Y", name, QString::fromStdString(dir / "src"), "*.*", "Y", destination, "-"};
+  }
+};
+
+TEST_F(BatchRunnerTest, RunsTheRequestsInOneReportThenClosesAndPowersOff) {
+  data.diskJobs =
+      core::Table({core::diskTableLayout().designTitles, job("Docs", QString::fromStdString(dir / "dest"))});
   QList<int> pauses;
   runner.pause = [&](int ms) { pauses << ms; };
   int closes = 0;
   runner.closeWindow = [&] { ++closes; };
-  std::remove(test::powerOffMarker().c_str());
 
   core::RunRequests requests;
   requests.RunFullDisk = true;
@@ -50,28 +61,15 @@ TEST(BatchRunner, RunsTheRequestsInOneReportThenClosesAndPowersOff) {
   EXPECT_TRUE(closing);
   EXPECT_EQ(closes, 1);
   EXPECT_TRUE(test::fileExists(test::powerOffMarker())) << "the recorder stands in for powering off";
-  core::setFixedDateTime({});
 }
 
 // A command-line batch's exit code and its line on standard error come from
 // this: every failed job, an FTP request that cannot be met, a report that
 // could not be saved; and it is known before the machine powers off.
-TEST(BatchRunner, TellsWhatFailedBeforeItPowersOff) {
-  test::TempDir dir;
-  test::ScriptedHost host;
-  core::ProgramData data;
-  archive::TBackupFile engine;
-  disk::RunControl control;
-  disk::DiskBackupRun disk(host, data, engine, control);
-  test::writeFile(dir / "src/a.txt", "a");
+TEST_F(BatchRunnerTest, TellsWhatFailedBeforeItPowersOff) {
   data.diskJobs = core::Table(
-      {core::diskTableLayout().designTitles,
-       {"Y", "Docs", QString::fromStdString(dir / "src"), "*.*", "Y", "/proc", "-"},
-       {"Y", "Mail", QString::fromStdString(dir / "src"), "*.*", "Y", QString::fromStdString(dir / "dest"), "-"}});
-  core::setFixedDateTime(QDateTime(QDate(2026, 3, 5), QTime(22, 30)));
-  BatchRunner runner(host, disk);
+      {core::diskTableLayout().designTitles, job("Docs", "/proc"), job("Mail", QString::fromStdString(dir / "dest"))});
   runner.pause = [](int) {};
-  std::remove(test::powerOffMarker().c_str());
   std::vector<BatchOutcome> told;
   bool poweredOffFirst = false;
   runner.finished = [&](const BatchOutcome& outcome) {
@@ -108,7 +106,6 @@ TEST(BatchRunner, TellsWhatFailedBeforeItPowersOff) {
 
   host.reportEnd = {};
   EXPECT_TRUE(runner.Timer1Timer(requests, true, closing).succeeded());
-  core::setFixedDateTime({});
 }
 
 }  // namespace
