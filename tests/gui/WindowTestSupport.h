@@ -24,7 +24,7 @@ class WindowTest : public ::testing::Test {
 
   QString dataFolder() const;
   QString dataFile(const char* name) const;
-  // Puts the shipped language file into the data folder, as the first start's move would.
+  // Puts the shipped language file into the data folder, as the first start's copy would.
   void installLanguageFile();
   void writeDataFile(const char* name, const QString& text);
   // Creates the window (the create steps run) and, when asked, shows it.
