@@ -1,18 +1,106 @@
 #include "core/AtomicWrite.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstring>
 
 namespace arkwell::core {
 
+namespace {
+
+// Beside the file it replaces (a rename works only within one file system),
+// named so that a start can tell ours from anything of the user's.
+const QString kTemporaryMark = QStringLiteral(".arkwelltmp");
+constexpr int kAbandonedAfterSeconds = 60;
+
+QString reason(const char* step, int error) {
+  return QString::fromLatin1(step) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+  const char* data = bytes.constData();
+  qsizetype left = bytes.size();
+  while (left > 0) {
+    const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    left -= written;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool replaceFileContents(const QString& path, const QByteArray& bytes, QString* error, bool ownerOnlyWhenNew) {
-  const bool isNew = !QFileInfo::exists(path);
-  QSaveFile file(path);
-  bool ok = file.open(QIODevice::WriteOnly);
-  if (ok && isNew && ownerOnlyWhenNew) ok = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  ok = ok && file.write(bytes) == bytes.size() && file.commit();
-  if (!ok && error) *error = file.errorString();
-  return ok;
+  QString target = path;
+  const QFileInfo info(path);
+  if (info.isSymLink() && !info.canonicalFilePath().isEmpty()) target = info.canonicalFilePath();
+  const QByteArray targetName = QFile::encodeName(target);
+  struct stat existing {};
+  const bool exists = ::stat(targetName.constData(), &existing) == 0;
+
+  int fd = -1;
+  QByteArray temporary;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = targetName + QFile::encodeName(kTemporaryMark) +
+                QByteArray::number(QRandomGenerator::global()->bounded(1000000), 10).rightJustified(6, '0');
+    // The kernel applies the umask to a new file's mode, as for any file the program makes.
+    fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                !exists && ownerOnlyWhenNew ? 0600 : 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    if (error) *error = reason("cannot create a new file beside it", errno);
+    return false;
+  }
+  const char* failedStep = nullptr;
+  int failure = 0;
+  auto fail = [&](const char* step) {
+    if (!failedStep) {
+      failedStep = step;
+      failure = errno;
+    }
+  };
+  if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0) fail("cannot keep its permissions");
+  if (!failedStep && !writeAll(fd, bytes)) fail("cannot write");
+  if (!failedStep && ::fsync(fd) != 0) fail("cannot flush to disk");
+  if (::close(fd) != 0) fail("cannot close");
+  if (!failedStep && ::rename(temporary.constData(), targetName.constData()) != 0) fail("cannot rename into place");
+  if (failedStep) {
+    ::unlink(temporary.constData());
+    if (error) *error = reason(failedStep, failure);
+    return false;
+  }
+  // The rename itself is on disk only once its folder is.
+  const int folder =
+      ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
+  return true;
+}
+
+int removeAbandonedTemporaries(const QString& folder) {
+  const QStringList patterns{QStringLiteral("*") + kTemporaryMark + QStringLiteral("??????")};
+  int removed = 0;
+  const QDateTime cutOff = QDateTime::currentDateTime().addSecs(-kAbandonedAfterSeconds);
+  for (const QFileInfo& entry : QDir(folder).entryInfoList(patterns, QDir::Files | QDir::Hidden | QDir::System)) {
+    if (entry.isSymLink() || entry.lastModified() > cutOff) continue;
+    removed += QFile::remove(entry.absoluteFilePath()) ? 1 : 0;
+  }
+  return removed;
 }
 
 }  // namespace arkwell::core

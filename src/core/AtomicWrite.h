@@ -6,8 +6,18 @@
 
 namespace arkwell::core {
 
-// Returns false and the system's reason in `error` on failure. A file that
-// did not exist is created readable by its owner only when asked.
+// Writes `bytes` to a temporary file beside `path`, forces it to disk, renames
+// it over `path` and forces the folder to disk. Any failure (a short write, a
+// full disk, the flush, the rename) removes the temporary file, leaves `path`
+// as it was and returns false with the step and the system's reason in
+// `error`. An existing file keeps its permissions; a new one is created
+// readable by its owner only when asked. A symbolic link is written through.
 bool replaceFileContents(const QString& path, const QByteArray& bytes, QString* error, bool ownerOnlyWhenNew = false);
+
+// Removes the temporary files that replaceFileContents left in `folder` when
+// the program was killed in the middle of a save: only files with its mark,
+// and only when older than a minute, so a save going on right now keeps its
+// file. Returns how many were removed.
+int removeAbandonedTemporaries(const QString& folder);
 
 }  // namespace arkwell::core

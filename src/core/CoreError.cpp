@@ -2,8 +2,9 @@
 
 namespace arkwell::core {
 
-CoreError unableToWrite(const QString& file) {
-  return CoreError(QStringLiteral("Unable to write to %1").arg(file));
+CoreError unableToWrite(const QString& file, const QString& reason) {
+  return CoreError(QStringLiteral("Unable to write to %1").arg(file) +
+                   (reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason)));
 }
 
 CoreError cannotCreateFile(const QString& file, const QString& reason) {

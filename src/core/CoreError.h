@@ -16,7 +16,7 @@ class CoreError : public std::runtime_error {
 };
 
 // "Unable to write to <file>"
-CoreError unableToWrite(const QString& file);
+CoreError unableToWrite(const QString& file, const QString& reason = QString());
 // "Cannot create file "<file>". <reason>"
 CoreError cannotCreateFile(const QString& file, const QString& reason);
 

@@ -184,7 +184,8 @@ void ProfileFile::flush() {
       bytes += '\n';
     }
   }
-  if (!replaceFileContents(path_, bytes, nullptr, ownerOnly_)) throw unableToWrite(path_);
+  QString error;
+  if (!replaceFileContents(path_, bytes, &error, ownerOnly_)) throw unableToWrite(path_, error);
   existed_ = true;
   dirty_ = false;
 }

@@ -6,6 +6,7 @@
 #include <QShortcut>
 #include <QTableView>
 
+#include "core/AtomicWrite.h"
 #include "core/CoreError.h"
 #include "core/GridColumnWidths.h"
 #include "core/Paths.h"
@@ -51,6 +52,8 @@ void MainWindow::createSteps() {
   }
   if (failures != 0) Closing = startupFailed_ = true;
   core::MigrateOldFiles();
+  // What a save killed half-way left behind; the files themselves are whole.
+  core::removeAbandonedTemporaries(TFenP.DataFolder);
 
   details_->resetValues();
   progress_->setResult(QStringLiteral("-"));

@@ -87,7 +87,8 @@ TEST(ProfileFile, FailedWriteNamesTheFileAndLeavesNothingHalfWritten) {
     ini.flush();
     FAIL() << "expected an error";
   } catch (const CoreError& e) {
-    EXPECT_EQ(e.message(), "Unable to write to " + qpath(dir, "no-such-folder/a.ini"));
+    EXPECT_EQ(e.message(), "Unable to write to " + qpath(dir, "no-such-folder/a.ini") +
+                               " (cannot create a new file beside it: No such file or directory)");
   }
 }
 
