@@ -244,6 +244,7 @@ void ArchiveReader::beginEntry(Entry& entry, std::string name, const std::string
     return;
   }
   entry.target = path;
+  entry.opened = opened;
   entry.out.adopt(opened.fd, path);
   entry.sink = Sink::file;
 }
@@ -266,17 +267,31 @@ void ArchiveReader::finishEntry(Entry& entry, Walk mode) {
     entry.failed = true;
     if (e_.errorCode_ == 0) e_.fail(ecCannotReadFile, ex.what());
   }
-  if (e_.OnFileRestored) {
+  // Only a whole file takes the place of the one it replaces; one cut short
+  // (damage, a missing volume, Abort, a full disk) leaves that one as it was.
+  bool kept = !entry.failed && entry.complete;
+  if (kept) {
+    platform::setFileDosDateTime(entry.out.fd(), entry.fileDate);
+    if (!putInPlace(entry.opened)) {
+      entry.failed = true;
+      kept = false;
+      if (e_.errorCode_ == 0)
+        e_.fail(ecCannotReadFile, "cannot put " + entry.target + " in place: " + std::strerror(errno));
+    }
+  }
+  if (kept && e_.OnFileRestored) {
     e_.OnFileRestored(e_, entry.target, entry.out.fd());
   }
-  platform::setFileDosDateTime(entry.out.fd(), entry.fileDate);
   try {
     entry.out.close();
   } catch (const FileIoError& ex) {
     entry.failed = true;
     if (e_.errorCode_ == 0) e_.fail(ecCannotReadFile, ex.what());
   }
-  if (!entry.failed) ++e_.filesDone_;
+  if (!kept) discard(entry.opened);
+  if (entry.opened.folderFd >= 0) ::close(entry.opened.folderFd);
+  entry.opened.folderFd = -1;
+  if (kept && !entry.failed) ++e_.filesDone_;
 }
 
 bool ArchiveReader::walk(const std::string& archiveName, const std::string& targetFolder, Walk mode) {
@@ -311,15 +326,18 @@ bool ArchiveReader::walk(const std::string& archiveName, const std::string& targ
         if (!entry.active) {
           damaged(at, "volume link record without a file before it");
         }
+        entry.complete = false;
         if (!switchVolume(number, true)) break;
-        if (!readDataSection(entry.sink, &entry.out, nullptr)) entry.failed = e_.errorCode_ != 0;
+        entry.complete = readDataSection(entry.sink, &entry.out, nullptr);
+        if (!entry.complete) entry.failed = e_.errorCode_ != 0;
         continue;
       }
       finishEntry(entry, mode);
       if (!e_.continue_) break;
       beginEntry(entry, std::move(name), targetFolder, mode);
       if (!e_.continue_) break;
-      if (!readDataSection(entry.sink, &entry.out, nullptr)) entry.failed = e_.errorCode_ != 0;
+      entry.complete = readDataSection(entry.sink, &entry.out, nullptr);
+      if (!entry.complete) entry.failed = e_.errorCode_ != 0;
     }
   } catch (const ArchiveFormatError& ex) {
     entry.failed = true;

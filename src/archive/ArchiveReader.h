@@ -30,6 +30,8 @@ class ArchiveReader {
     int32_t fileDate = 0;
     Sink sink = Sink::skip;
     OutputFile out;
+    RestoreOpen opened;     // the temporary file and where it goes
+    bool complete = false;  // its data section was read to its end
     bool failed = false;
     // Ready for the next entry; the output must be closed already.
     void reset() {
@@ -38,6 +40,8 @@ class ArchiveReader {
       target.clear();
       fileDate = 0;
       sink = Sink::skip;
+      opened = RestoreOpen{};
+      complete = false;
       failed = false;
     }
   };

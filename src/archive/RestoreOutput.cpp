@@ -15,37 +15,54 @@ namespace arkwell::archive {
 
 namespace {
 
-constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK;
+constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW;
+// Marks the temporary files, so nothing else ever has their names.
+constexpr const char* kTemporaryMark = ".arkwelltmp";
 
 std::string reason(int err) {
   return std::strerror(err);
 }
 
-// Keeps only regular files: a device or FIFO at the target is not replaced.
-RestoreOpen checkedRegular(int fd, const std::string& path) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return {-1, path + " is not a regular file", {}};
-  }
-  return {fd, {}, {}};
-}
-
-// The file itself: a symbolic link in its place is refused, not followed.
+// The file in folder `dir`: written under a temporary name beside `name`. A
+// symbolic link, a device or a FIFO in its place is refused, not followed.
+// An existing file that may not be written stays an error, as writing into it
+// would be; the new file takes over its permissions.
 RestoreOpen createIn(int dir, const std::string& name, const std::string& path) {
   struct stat st {};
-  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
-    // Opening a device or FIFO for writing could block or act on it.
-    return {-1, path + (S_ISLNK(st.st_mode) ? " is a symbolic link" : " is not a regular file"), {}};
+  const bool exists = ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    return {-1, -1, {}, {}, path + (S_ISLNK(st.st_mode) ? " is a symbolic link" : " is not a regular file"), {}};
   }
-  const int fd = ::openat(dir, name.c_str(), kCreateFlags | O_NOFOLLOW, 0666);
-  if (fd < 0) {
-    if (errno == ELOOP) {
-      return {-1, path + " is a symbolic link", {}};
-    }
-    return {-1, {}, "cannot create " + path + ": " + reason(errno)};
+  if (exists && ::faccessat(dir, name.c_str(), W_OK, AT_EACCESS) != 0) {
+    return {-1, -1, {}, {}, {}, "cannot create " + path + ": " + reason(errno)};
   }
-  return checkedRegular(fd, path);
+  RestoreOpen opened;
+  opened.finalName = name;
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100 && opened.fd < 0; ++attempt) {
+    opened.temporaryName = name + kTemporaryMark + std::to_string(::getpid() % 1000) + std::to_string(++counter % 1000);
+    opened.fd = ::openat(dir, opened.temporaryName.c_str(), kCreateFlags, 0666);
+    if (opened.fd < 0 && errno != EEXIST) break;
+  }
+  if (opened.fd < 0) return {-1, -1, {}, {}, {}, "cannot create " + path + ": " + reason(errno)};
+  if (exists) {
+    ::fchmod(opened.fd, st.st_mode & 07777);
+    if (::geteuid() == 0) (void)::fchown(opened.fd, st.st_uid, st.st_gid);
+  }
+  opened.folderFd = ::dup(dir);
+  if (opened.folderFd < 0) {
+    const int err = errno;
+    ::unlinkat(dir, opened.temporaryName.c_str(), 0);
+    ::close(opened.fd);
+    return {-1, -1, {}, {}, {}, "cannot create " + path + ": " + reason(err)};
+  }
+  return opened;
+}
+
+RestoreOpen refusedOpen(std::string why) {
+  RestoreOpen r;
+  r.refusal = std::move(why);
+  return r;
 }
 
 }  // namespace
@@ -62,22 +79,22 @@ RestoreOpen RestoreOpener::openBelow(const std::string& folder, const std::strin
   }
   const std::string base = platform::withoutTrailingSlash(folder);
   if (!makeFolders(base)) {
-    return {-1, "cannot create folder " + base + ": " + reason(errno), {}};
+    return refusedOpen("cannot create folder " + base + ": " + reason(errno));
   }
   int dir = ::open(base.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
   if (dir < 0) {
-    return {-1, "cannot open folder " + base + ": " + reason(errno), {}};
+    return refusedOpen("cannot open folder " + base + ": " + reason(errno));
   }
   const std::vector<std::string> parts = platform::pathComponents(path.substr(base == "/" ? 1 : base.size() + 1));
   for (const std::string& part : parts) {
     if (part == "..") {
       ::close(dir);
-      return {-1, path + " has a \"..\" component", {}};
+      return refusedOpen(path + " has a \"..\" component");
     }
   }
   if (parts.empty()) {
     ::close(dir);
-    return {-1, path + " names no file", {}};
+    return refusedOpen(path + " names no file");
   }
   std::string walked = base;
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
@@ -87,7 +104,7 @@ RestoreOpen RestoreOpener::openBelow(const std::string& folder, const std::strin
       if (::mkdirat(dir, parts[i].c_str(), 0777) != 0 && errno != EEXIST) {
         const int err = errno;
         ::close(dir);
-        return {-1, "cannot create folder " + walked + ": " + reason(err), {}};
+        return refusedOpen("cannot create folder " + walked + ": " + reason(err));
       }
       sub = ::openat(dir, parts[i].c_str(), O_DIRECTORY | O_NOFOLLOW | O_RDONLY | O_CLOEXEC);
     }
@@ -95,9 +112,9 @@ RestoreOpen RestoreOpener::openBelow(const std::string& folder, const std::strin
       const int err = errno;
       ::close(dir);
       if (err == ELOOP || err == ENOTDIR) {
-        return {-1, walked + " is a symbolic link or not a folder", {}};
+        return refusedOpen(walked + " is a symbolic link or not a folder");
       }
-      return {-1, "cannot open folder " + walked + ": " + reason(err), {}};
+      return refusedOpen("cannot open folder " + walked + ": " + reason(err));
     }
     ::close(dir);
     dir = sub;
@@ -130,18 +147,31 @@ RestoreOpen RestoreOpener::open(const std::string& path, const std::string& targ
     return openBelow(targetFolder, path);
   }
   const size_t slash = path.find_last_of('/');
-  if (slash != std::string::npos && slash > 0 && !makeFolders(path.substr(0, slash))) {
-    return {-1, "cannot create folder " + path.substr(0, slash) + ": " + reason(errno), {}};
+  const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? "/" : path.substr(0, slash);
+  if (!makeFolders(folder)) {
+    RestoreOpen refused;
+    refused.refusal = "cannot create folder " + folder + ": " + reason(errno);
+    return refused;
   }
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    return {-1, path + " is not a regular file", {}};
+  const int dir = ::open(folder.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
+  if (dir < 0) {
+    RestoreOpen failed;
+    failed.failure = "cannot open folder " + folder + ": " + reason(errno);
+    return failed;
   }
-  const int fd = ::open(path.c_str(), kCreateFlags, 0666);
-  if (fd < 0) {
-    return {-1, {}, "cannot create " + path + ": " + reason(errno)};
+  RestoreOpen opened = createIn(dir, path.substr(slash == std::string::npos ? 0 : slash + 1), path);
+  ::close(dir);
+  return opened;
+}
+
+bool putInPlace(const RestoreOpen& opened) {
+  return ::renameat(opened.folderFd, opened.temporaryName.c_str(), opened.folderFd, opened.finalName.c_str()) == 0;
+}
+
+void discard(const RestoreOpen& opened) {
+  if (opened.folderFd >= 0 && !opened.temporaryName.empty()) {
+    ::unlinkat(opened.folderFd, opened.temporaryName.c_str(), 0);
   }
-  return checkedRegular(fd, path);
 }
 
 }  // namespace arkwell::archive

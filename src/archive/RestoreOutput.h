@@ -1,16 +1,26 @@
 #pragma once
 // Creating restored files. Below a target folder every folder on the way is
 // opened without following symbolic links, so nothing a restore writes can
-// land outside that folder.
+// land outside that folder. A restored file is written under a temporary
+// name in its folder and put in place only once it is complete, so a restore
+// that stops in the middle of a file never damages the file it would replace.
 #include <string>
 
 namespace arkwell::archive {
 
 struct RestoreOpen {
-  int fd = -1;          // open for writing, truncated; -1 when not opened
+  int fd = -1;        // the temporary file, open for writing; -1 when not opened
+  int folderFd = -1;  // its folder, for putting it in place (the caller closes both)
+  std::string temporaryName;
+  std::string finalName;
   std::string refusal;  // the file may not or cannot be placed there: skip it
   std::string failure;  // the file could not be created: an error
 };
+
+// Puts a complete temporary file in place; false with errno set on failure.
+bool putInPlace(const RestoreOpen& opened);
+// Removes the temporary file of one that is not to be kept.
+void discard(const RestoreOpen& opened);
 
 // Creates the folders up to a restored file and creates (or replaces) the
 // file. When the target folder is not empty and the path lies below it, the

@@ -190,6 +190,58 @@ TEST(DamagedArchive, DevicesAndFifosAtTheTargetAreRefusedNotOpened) {
   EXPECT_NE(engine.RefusedFiles()[0].find("not a regular file"), std::string::npos) << engine.RefusedFiles()[0];
 }
 
+// A restored file takes the place of the one it replaces only when it is
+// whole: damage or Abort in the middle of a file leaves that file byte for
+// byte as it was, with its permissions, and no temporary file behind.
+TEST(DamagedArchive, AFileCutShortNeverReplacesTheFileItWouldReplace) {
+  test::TempDir dir;
+  const std::string second = test::randomBytes(16384, 7);
+  ArchiveBuilder()
+      .header("t", 16384 + 10, 3)
+      .file("/a.txt", 1, "new a")
+      .name("/b.txt")
+      .int32(1)
+      .marker()
+      .compressedBlock(second)
+      .int32(8)
+      .bytes("garbage!")  // a block that is no zlib stream
+      .terminator()
+      .file("/c.txt", 1, "new c")
+      .endMarker()
+      .save(dir / "damaged.KBU");
+  test::writeFile(dir / "out/a.txt", "old a");
+  test::writeFile(dir / "out/b.txt", "old b");
+  ASSERT_EQ(::chmod((dir / "out/b.txt").c_str(), 0640), 0);
+  TBackupFile engine;
+  EXPECT_FALSE(engine.Restore(dir / "damaged.KBU", dir / "out"));
+  EXPECT_EQ(engine.ErrorCode(), 5);
+  EXPECT_EQ(test::readFile(dir / "out/a.txt"), "new a") << "the whole file before the damage is restored";
+  EXPECT_EQ(test::readFile(dir / "out/b.txt"), "old b");
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "out/b.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(engine.FilesDone(), 1);
+
+  // Abort at the first block of a file of several.
+  const std::string big = test::randomBytes(3 * 16384 + 5, 11);
+  test::writeFile(dir / "src/big.bin", big);
+  TBackupFile writer;
+  ASSERT_TRUE(writer.Backup({dir / "src/big.bin"}, dir / "big.KBU"));
+  test::writeFile(dir / "out/big.bin", "old big");
+  TBackupFile aborting;
+  aborting.OnProgress = [](TBackupFile& e, const std::string&, int, bool& goOn) {
+    goOn = false;
+    e.Abort();
+  };
+  EXPECT_FALSE(aborting.Restore(dir / "big.KBU", dir / "out"));
+  EXPECT_EQ(test::readFile(dir / "out/big.bin"), "old big");
+  for (const std::string& p : everythingBelow(dir / "out")) {
+    EXPECT_EQ(p.find(".arkwelltmp"), std::string::npos) << "left behind: " << p;
+  }
+  ASSERT_TRUE(TBackupFile().Restore(dir / "big.KBU", dir / "out"));
+  EXPECT_EQ(test::readFile(dir / "out/big.bin"), big) << "and a whole one does replace it";
+}
+
 TEST(DamagedArchive, AnUnwritableTargetIsErrorOneAndStopsTheRestore) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   test::TempDir dir;

@@ -94,13 +94,16 @@ TEST_F(RestorePlacement, HandlerCanRedirectOrRefuseAndSeesTheStoredDate) {
   EXPECT_EQ(engine.FilesDone(), 1);
 }
 
-TEST_F(RestorePlacement, FileRestoredHandlerGetsTheOpenFileBeforeTheDateIsSet) {
+TEST_F(RestorePlacement, FileRestoredHandlerGetsTheOpenFileInItsPlace) {
   test::writeFile(dir / "src/a.txt", "A");
   ASSERT_TRUE(engine.Backup({dir / "src/a.txt"}, dir / "a.KBU"));
   engine.OnFileRestored = [&](TBackupFile&, std::string& name, int fd) {
     struct stat st {};
     ASSERT_EQ(::fstat(fd, &st), 0);
     EXPECT_EQ(st.st_size, 1);
+    struct stat placed {};
+    ASSERT_EQ(::stat(name.c_str(), &placed), 0);
+    EXPECT_EQ(placed.st_ino, st.st_ino) << "the restored file is in place when the handler sets its attributes";
     ::chmod(name.c_str(), 0444);  // as the restore-attribute handler does
   };
   ASSERT_TRUE(engine.Restore(dir / "a.KBU", dir / "out"));
