@@ -164,6 +164,32 @@ RestoreOpen RestoreOpener::open(const std::string& path, const std::string& targ
   return opened;
 }
 
+bool reachableWithoutLinks(const std::string& path, const std::string& targetFolder) {
+  if (targetFolder.empty() || !isBelowFolder(path, targetFolder)) return true;
+  const std::string base = platform::withoutTrailingSlash(targetFolder);
+  const std::vector<std::string> parts = platform::pathComponents(path.substr(base == "/" ? 1 : base.size() + 1));
+  int dir = ::open(base.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
+  if (dir < 0) return errno == ENOENT;
+  bool reachable = true;
+  for (size_t i = 0; i < parts.size() && reachable; ++i) {
+    struct stat st {};
+    if (::fstatat(dir, parts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) break;  // not there yet
+    if (S_ISLNK(st.st_mode)) {
+      reachable = false;
+    } else if (i + 1 < parts.size()) {
+      const int sub = ::openat(dir, parts[i].c_str(), O_DIRECTORY | O_NOFOLLOW | O_RDONLY | O_CLOEXEC);
+      if (sub < 0) {
+        reachable = false;
+      } else {
+        ::close(dir);
+        dir = sub;
+      }
+    }
+  }
+  ::close(dir);
+  return reachable;
+}
+
 bool putInPlace(const RestoreOpen& opened) {
   return ::renameat(opened.folderFd, opened.temporaryName.c_str(), opened.folderFd, opened.finalName.c_str()) == 0;
 }

@@ -42,6 +42,12 @@ class RestoreOpener {
   int cachedFd_ = -1;
 };
 
+// Whether `path` below `targetFolder` is reached without a symbolic link on
+// the way or in its own place (parts that do not exist yet count as reached:
+// the restore makes them). Outside a target folder, always true. Callers that
+// look at or change a target before the reader writes it ask this first.
+bool reachableWithoutLinks(const std::string& path, const std::string& targetFolder);
+
 // Creates a folder with all missing parents; false with errno set on failure.
 bool makeFolders(const std::string& folder);
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "archive/ArchiveFormat.h"
+#include "archive/RestoreOutput.h"
 #include "archive/RestoreTarget.h"
 #include "core/Clock.h"
 #include "core/PathJoin.h"
@@ -168,6 +169,7 @@ bool DiskRestoreRun::restore(const QString& archivePath, const QString& titleFie
                                               archive::rmNewer, archive::rmNoOverwrite, archive::rmAll};
   askEachFile_ = choice.method == kAskEachFile;
   const QString folder = choice.originalPath ? QString() : choice.folder;
+  targetFolder_ = folder.toStdString();
   // Set again right before the restore: nothing that ran meanwhile may have
   // left the engine set up for other work.
   attachHandlers();
@@ -241,6 +243,12 @@ void DiskRestoreRun::BackupFile1RestoreFile(std::string& filename, bool& doResto
       host_.setStatusPane(0, core::fileNamePart(target));
       break;
     default: break;
+  }
+  // A link planted below the target folder leads outside it: nothing there is
+  // looked at, re-moded or renamed (the reader refuses the file and names it).
+  if (doRestore && !archive::reachableWithoutLinks(filename, targetFolder_)) {
+    doRestore = doRestore && readerDecision;
+    return;
   }
   if (doRestore) {
     struct stat st {};

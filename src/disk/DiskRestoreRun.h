@@ -85,6 +85,7 @@ class DiskRestoreRun {
   RunControl& control_;
   DiskBackupRun& backupRun_;
   QString archivePath_;
+  std::string targetFolder_;  // empty: to the original paths
   // SelectionList: target path -> how often listed. Without structure two
   // stored files can share a target, and each reported file takes one.
   QHash<QString, int> selection_;

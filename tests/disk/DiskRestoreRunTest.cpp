@@ -202,6 +202,25 @@ TEST_F(DiskRestore, AnotherFolderWithAndWithoutTheStructure) {
   EXPECT_EQ(originals(), 0) << "the originals were not touched";
 }
 
+// A link planted in the target folder leads outside: the read-only handling
+// and the replace test must not touch the file it leads to.
+TEST_F(DiskRestore, ALinkInTheTargetFolderLeadsNowhereOutside) {
+  test::writeFile(dir / "outside/f5.txt", "outside");
+  ASSERT_TRUE(platform::setReadOnly(dir / "outside/f5.txt", true));
+  const std::string tree = dir / ("tree" + dir.path());
+  test::makeFolder(tree);
+  ASSERT_EQ(::symlink((dir / "outside").c_str(), (tree + "/src").c_str()), 0);
+  RestoreChoice choice = choose({5});
+  choice.originalPath = false;
+  choice.keepStructure = true;
+  choice.folder = q(dir / "tree");
+  run.restore(archivePath, "Docs", choice);
+  EXPECT_EQ(test::readFile(dir / "outside/f5.txt"), "outside");
+  EXPECT_TRUE(platform::isReadOnly(dir / "outside/f5.txt")) << "its mode was not changed";
+  EXPECT_EQ(run.restored, 0);
+  EXPECT_TRUE(host.lastReport().join('\n').contains("Not restored: ")) << "the refusal is reported";
+}
+
 TEST_F(DiskRestore, AReadOnlyFileIsReplacedAndStaysReadOnly) {
   ASSERT_TRUE(platform::setReadOnly(file(5), true));
   ASSERT_TRUE(run.restore(archivePath, "Docs", choose({5})));
