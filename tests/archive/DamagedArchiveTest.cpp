@@ -7,6 +7,7 @@
 #include "archive/ArchiveTestSupport.h"
 #include "archive/BackupFile.h"
 #include "support/TempDir.h"
+#include "support/Unchangeable.h"
 
 namespace arkwell::archive {
 namespace {
@@ -243,11 +244,11 @@ TEST(DamagedArchive, AFileCutShortNeverReplacesTheFileItWouldReplace) {
 }
 
 TEST(DamagedArchive, AnUnwritableTargetIsErrorOneAndStopsTheRestore) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   test::TempDir dir;
   ArchiveBuilder().header("t", 2, 2).file("/a.txt", 1, "a").file("/b.txt", 1, "b").endMarker().save(dir / "a.KBU");
   test::makeFolder(dir / "out");
-  ::chmod((dir / "out").c_str(), 0555);
+  const test::Unchangeable out(dir / "out");
+  ASSERT_TRUE(out.holds()) << out.why();
   TBackupFile engine;
   EXPECT_FALSE(engine.Restore(dir / "a.KBU", dir / "out"));
   EXPECT_EQ(engine.ErrorCode(), 1);

@@ -10,6 +10,7 @@
 #include "core/Paths.h"
 #include "platform/FileAttributes.h"
 #include "support/ScopedEnv.h"
+#include "support/Unchangeable.h"
 
 namespace arkwell::core {
 namespace {
@@ -178,15 +179,14 @@ TEST(Paths, MoveOldFileKeepsReadOnlyAndReportsFailureBits) {
 }
 
 TEST(Paths, AnOldFileThatCannotBeDeletedIsNotCopiedAgainAndAgain) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may delete anywhere";
   test::TempDir dir;
   writeText(qpath(dir, "etc/arkwellbackup.ini"), "[Gui]\nTaal=English\n");
   writeText(qpath(dir, "data/arkwellbackup.cfg"), "[Gui]\nTaal=Nederlands\n");
-  ASSERT_EQ(::chmod((dir / "etc").c_str(), 0555), 0);
+  const test::Unchangeable etc(dir / "etc");
+  ASSERT_TRUE(etc.holds()) << etc.why();
   EXPECT_EQ(MoveOldFile(true, qpath(dir, "etc/arkwellbackup.ini"), qpath(dir, "data/arkwellbackup.cfg")),
             kMoveOldNotDeleted);
   EXPECT_EQ(readText(qpath(dir, "data/arkwellbackup.cfg")), "[Gui]\nTaal=Nederlands\n");
-  ::chmod((dir / "etc").c_str(), 0755);
 }
 
 }  // namespace

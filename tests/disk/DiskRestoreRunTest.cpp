@@ -14,6 +14,7 @@
 #include "disk/RunFixture.h"
 #include "platform/FileAttributes.h"
 #include "support/LocalTime.h"
+#include "support/Unchangeable.h"
 
 namespace arkwell::disk {
 namespace {
@@ -241,10 +242,13 @@ TEST_F(DiskRestore, AskingForEachFile) {
 }
 
 TEST_F(DiskRestore, ATargetInUseIsLeftAlone) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root opens every file";
-  ASSERT_EQ(::chmod(file(6).c_str(), 0), 0);
-  ASSERT_TRUE(run.restore(archivePath, "Docs", choose({6, 7})));
-  ::chmod(file(6).c_str(), 0644);
+  {
+    // Root opens every file, but not even root renames or replaces an immutable one.
+    const test::Unchangeable locked(file(6));
+    ASSERT_TRUE(locked.holds()) << locked.why();
+    if (::geteuid() != 0) ASSERT_EQ(::chmod(file(6).c_str(), 0), 0);
+    ASSERT_TRUE(run.restore(archivePath, "Docs", choose({6, 7})));
+  }
   EXPECT_EQ(test::readFile(file(6)), "changed");
   EXPECT_EQ(test::readFile(file(7)), "original 7");
   EXPECT_EQ(run.failed, 0) << "a refusal is not a failure";

@@ -7,6 +7,7 @@
 #include "core/CoreError.h"
 #include "report/ReportFiles.h"
 #include "support/TempDir.h"
+#include "support/Unchangeable.h"
 
 namespace arkwell::report {
 namespace {
@@ -171,14 +172,13 @@ TEST(ReportFiles, PruneNeverTakesTheCurrentMinute) {
 }
 
 TEST(ReportFiles, PruneSkipsFilesThatCannotBeDeleted) {
-  if (::geteuid() == 0) GTEST_SKIP() << "the superuser may delete in a read-only folder";
   test::TempDir dir;
   test::writeFile(dir / "r/A.rep", "x");
   test::writeFile(dir / "r/" + ReportFileName(kNow.addDays(-30)).toStdString(), "x");
-  ASSERT_EQ(::chmod((dir / "r").c_str(), 0555), 0) << dir / "r";
+  const test::Unchangeable folder(dir / "r");
+  ASSERT_TRUE(folder.holds()) << folder.why();
   EXPECT_NO_THROW(pruneReports(qpath(dir, "r"), kNow, 1));
   EXPECT_TRUE(test::fileExists(dir / "r/A.rep"));
-  ::chmod((dir / "r").c_str(), 0755);
 }
 
 }  // namespace
