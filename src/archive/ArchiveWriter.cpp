@@ -135,8 +135,10 @@ bool ArchiveWriter::backup(const std::vector<std::string>& fileSpecs, const std:
 
   const bool hasList = !listFile.empty() && !files.empty() && files.front() == listFile;
   e_.fileCount_ = static_cast<int64_t>(files.size()) - (hasList ? 1 : 0);
+  volumes_.clear();
   try {
-    archive_.create(archiveName);
+    volumes_.push_back(archiveName);
+    archive_.create(temporaryName(archiveName));
     archive_.write(format::encodeHeader(e_.BackupTitle, e_.totalBytes_, e_.fileCount_));
   } catch (const ArchiveError& ex) {
     e_.fail(ecCannotWriteArchive, ex.what());
@@ -181,6 +183,9 @@ void ArchiveWriter::writeEndMarkerAndClose(bool& result) {
       char end[4];
       format::storeInt32(end, format::kEndMarker);
       archive_.write(end, 4);
+      // On disk before it takes its name, and so before the archive flags of
+      // its files are cleared and before retention counts on it.
+      archive_.sync();
       archive_.close();
       result = true;
     } else {
@@ -190,6 +195,40 @@ void ArchiveWriter::writeEndMarkerAndClose(bool& result) {
     result = false;
     if (e_.errorCode_ == 0) e_.fail(ecCannotWriteArchive, ex.what());
   }
+  if (result) {
+    result = putVolumesInPlace();
+  } else {
+    discardVolumes(0);
+  }
+}
+
+std::string ArchiveWriter::temporaryName(const std::string& volume) {
+  return volume + ".arkwelltmp";
+}
+
+bool ArchiveWriter::putVolumesInPlace() {
+  for (size_t i = volumes_.size(); i-- > 0;) {
+    if (::rename(temporaryName(volumes_[i]).c_str(), volumes_[i].c_str()) != 0) {
+      const int err = errno;
+      // The continuation volumes already renamed belong to no complete archive now.
+      for (size_t j = i + 1; j < volumes_.size(); ++j) ::unlink(volumes_[j].c_str());
+      discardVolumes(0);
+      e_.fail(ecCannotWriteArchive, "cannot put " + volumes_[i] + " in place: " + std::strerror(err));
+      return false;
+    }
+  }
+  const size_t slash = archiveName_.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : archiveName_.substr(0, slash);
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+void ArchiveWriter::discardVolumes(size_t from) {
+  for (size_t i = from; i < volumes_.size(); ++i) ::unlink(temporaryName(volumes_[i]).c_str());
 }
 
 // Flags are cleared only once the archive is complete: a failed archive is
@@ -285,11 +324,13 @@ void ArchiveWriter::startNextVolume() {
   }
   ++volume_;
   archive_.write(format::encodeLinkRecord(volume_));
+  archive_.sync();
   archive_.close();
   if (!e_.askNeedDisk(volume_)) {
     return;  // refused: a stop without error code
   }
-  archive_.create(format::volumeFileName(archiveName_, volume_));
+  volumes_.push_back(format::volumeFileName(archiveName_, volume_));
+  archive_.create(temporaryName(volumes_.back()));
   blocksInVolume_ = 0;
 }
 

@@ -33,6 +33,13 @@ class ArchiveWriter {
   void writeDataSection(const std::string& path, int64_t& remaining);
   void startNextVolume();
   void writeEndMarkerAndClose(bool& result);
+  // The volumes are written under marked temporary names and get their own
+  // names only once the archive is complete and on disk: the continuation
+  // volumes first, the first volume last, so no crash, full disk or stop
+  // ever leaves a cut archive (or replaces a complete one) under a final name.
+  static std::string temporaryName(const std::string& volume);
+  bool putVolumesInPlace();
+  void discardVolumes(size_t from);
   void clearArchiveFlags();
   void counter(int64_t dirs, int64_t files, const std::string& dir);
 
@@ -40,6 +47,7 @@ class ArchiveWriter {
   std::string archiveName_;
   OutputFile archive_;
   int volume_ = 1;
+  std::vector<std::string> volumes_;  // final names of the volumes begun
   int64_t blocksInVolume_ = 0;
   SourceReader* source_ = nullptr;
   std::vector<StoredFile> stored_;

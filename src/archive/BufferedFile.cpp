@@ -73,6 +73,11 @@ void OutputFile::flush() {
   }
 }
 
+void OutputFile::sync() {
+  flush();
+  if (fd_ >= 0 && ::fsync(fd_) != 0) throw FileIoError("cannot flush to disk", path_, errno);
+}
+
 void OutputFile::close() {
   if (fd_ < 0) {
     return;

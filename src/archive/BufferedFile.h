@@ -24,6 +24,8 @@ class OutputFile {
   void write(const char* data, size_t size);
   void write(const std::string& bytes) { write(bytes.data(), bytes.size()); }
   void flush();
+  // Writes what is buffered and forces the file to disk.
+  void sync();
   void close();
   bool isOpen() const { return fd_ >= 0; }
   int fd() const { return fd_; }

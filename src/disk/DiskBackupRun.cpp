@@ -1,5 +1,7 @@
 #include "disk/DiskBackupRun.h"
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -283,11 +285,14 @@ JobResult DiskBackupRun::MaakBackup(const QString& source, const QString& archiv
     result.reason = message;
     return result;
   }
-  // A run earlier in the same minute left an archive of this name: keep it
-  // aside until the new one is complete.
+  // A run earlier in the same minute left an archive of this name. The engine
+  // replaces it only with a complete archive, but one with no file is removed
+  // below: a second name for it brings it back then. The archive keeps its
+  // own name all the while, so no crash leaves it under another.
   const QString earlier = archivePath + QStringLiteral(".earlier");
   const bool keptEarlier =
-      QFileInfo(archivePath).isFile() && !QFile::exists(earlier) && QFile::rename(archivePath, earlier);
+      QFileInfo(archivePath).isFile() && !QFile::exists(earlier) &&
+      ::link(QFile::encodeName(archivePath).constData(), QFile::encodeName(earlier).constData()) == 0;
   bool ok = false;
   QString failure;
   try {
@@ -308,23 +313,22 @@ JobResult DiskBackupRun::MaakBackup(const QString& source, const QString& archiv
   } else {
     if (failure.isEmpty()) failure = control_.RunFlag ? QStringLiteral("unknown error") : text(84);
     result.reason = text(385) + QLatin1Char(' ') + archivePath + QStringLiteral(" (") + failure + QLatin1Char(')');
+    // Nothing to remove: a failed archive never takes its name.
     addLine(text(67));
     addLine(result.reason);
-    deleteArchive(archivePath);
   }
   if (keptEarlier) {
-    if (result.kind == JobResult::Stored) {
-      QFile::remove(earlier);
-    } else {
+    if (result.kind == JobResult::NothingStored) {
       QFile::rename(earlier, archivePath);
+    } else {
+      QFile::remove(earlier);
     }
   }
   return result;
 }
 
 void DiskBackupRun::deleteArchive(const QString& archivePath) {
-  // Only the first volume: later volumes share their names with the other
-  // kind of archive of the same minute (.KBU and .KBI), so they may not be ours.
+  // Only the first volume: an archive without files fits in one.
   QFile::remove(archivePath);
 }
 

@@ -52,9 +52,9 @@ class DiskBackupRun {
   void StartDiskBackup();
   // How the last run ended.
   const DiskRunOutcome& outcome() const { return outcome_; }
-  // One job into one archive. A failed archive's first volume is removed;
-  // an archive of the same name from earlier in the same minute is kept
-  // until the new one is complete, and put back if it fails.
+  // One job into one archive. A failed archive never appears under its name;
+  // an archive of the same name from earlier in the same minute stays until
+  // a complete new one replaces it, and comes back if that one held no file.
   JobResult MaakBackup(const QString& source, const QString& archivePath, bool subFolders, const QString& mask);
   // The Abort button.
   void abort();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <regex>
 
 #include "archive/ArchiveFormat.h"
@@ -103,20 +105,47 @@ TEST_F(EventSequence, AbortStopsAtTheNextBlockWithoutEndMarkerOrError) {
   EXPECT_FALSE(engine.Backup({dir / "src/*.*"}, dir / "a.KBU"));
   EXPECT_EQ(engine.ErrorCode(), 0);
   EXPECT_EQ(errors, 0);
-  const test::ParsedVolume parsed = test::parseVolume(test::readFile(dir / "a.KBU"), true);
-  EXPECT_FALSE(parsed.endMarker);
-  ASSERT_EQ(parsed.entries.size(), 1u);
-  EXPECT_EQ(parsed.entries[0].blocks.size(), 1u);
+  EXPECT_FALSE(test::fileExists(dir / "a.KBU")) << "a stopped archive leaves nothing under its name";
+  EXPECT_FALSE(test::fileExists(dir / "a.KBU.arkwelltmp"));
   EXPECT_EQ(engine.FilesDone(), 1) << "a file cut short by a stop still counts";
 }
 
-TEST_F(EventSequence, StopDuringTheScanReturnsWithoutFurtherEvents) {
-  engine.OnCounter = [&](TBackupFile& sender, int64_t, int64_t, const std::string&) { sender.Abort(); };
-  int progress = 0;
-  engine.OnProgress = [&](TBackupFile&, const std::string&, int, bool&) { ++progress; };
-  EXPECT_FALSE(engine.Backup({dir / "src/*.* /s"}, dir / "a.KBU"));
-  EXPECT_EQ(progress, 0);
-  EXPECT_FALSE(test::fileExists(dir / "a.KBU"));
+// Stopped at any block, over several volumes, a backup onto the name of a
+// complete archive leaves that archive as it was and nothing else; only a
+// complete one takes its place.
+TEST_F(EventSequence, OnlyACompleteArchiveEverStandsUnderItsName) {
+  test::writeFile(dir / "src/c.txt", test::randomBytes(5 * 16384, 5));
+  engine.MaxSize = 40000;
+  ASSERT_TRUE(engine.Backup({dir / "src/*.*"}, dir / "a.KBU"));
+  // Every file of the folder, by name: the archive's volumes and nothing else.
+  auto folder = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      if (entry.is_regular_file()) files[entry.path().filename()] = test::readFile(entry.path());
+    }
+    return files;
+  };
+  const auto before = folder();
+  ASSERT_GE(before.size(), 3u) << "the archive spans volumes";
+  int blocks = 0;
+  engine.OnProgress = [&](TBackupFile&, const std::string& file, int, bool&) { blocks += !file.empty(); };
+  test::writeFile(dir / "src/c.txt", test::randomBytes(5 * 16384, 6));
+  test::makeFolder(dir / "b");
+  ASSERT_TRUE(engine.Backup({dir / "src/*.*"}, dir / "b/b.KBU"));
+  ASSERT_GE(blocks, 5);
+  for (int stopAt = 1; stopAt <= blocks; ++stopAt) {
+    SCOPED_TRACE("stopped at block " + std::to_string(stopAt));
+    int seen = 0;
+    engine.OnProgress = [&](TBackupFile& sender, const std::string& file, int, bool&) {
+      if (!file.empty() && ++seen == stopAt) sender.Abort();
+    };
+    EXPECT_FALSE(engine.Backup({dir / "src/*.*"}, dir / "a.KBU"));
+    EXPECT_EQ(folder(), before) << "the old archive as it was, no temporary or cut volume";
+  }
+  engine.OnProgress = nullptr;
+  ASSERT_TRUE(engine.Backup({dir / "src/*.*"}, dir / "a.KBU"));
+  EXPECT_NE(folder(), before) << "a complete archive does take its place";
+  EXPECT_TRUE(TBackupFile().Test(dir / "a.KBU"));
 }
 
 }  // namespace
