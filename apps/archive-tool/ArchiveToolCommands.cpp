@@ -239,6 +239,9 @@ int ArchiveToolCommands::extract(const ArchiveToolOptions& options) {
   for (const std::string& refused : engine.RefusedFiles()) {
     err_ << "refused: " << terminalSafe(refused) << '\n';
   }
+  for (const std::string& failed : engine.FailedFiles()) {
+    err_ << "damaged, not restored: " << terminalSafe(failed) << '\n';
+  }
   if (!ok) {
     reportEngineError(engine, options.archive, "restore");
     return 1;
@@ -267,6 +270,9 @@ int ArchiveToolCommands::test(const ArchiveToolOptions& options) {
   }
   const bool ok = engine.Test(options.archive);
   bar.clear();
+  for (const std::string& failed : engine.FailedFiles()) {
+    err_ << "damaged: " << terminalSafe(failed) << '\n';
+  }
   if (!ok) {
     reportEngineError(engine, options.archive, "test");
     return 1;

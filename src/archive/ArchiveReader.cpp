@@ -54,6 +54,44 @@ void ArchiveReader::damaged(int64_t offset, const std::string& what) const {
   throw ArchiveFormatError(in_.path(), offset, what);
 }
 
+namespace {
+
+// A block whose data is lost while the records around it can still be read:
+// it fails its own file, not the archive.
+class DamagedBlock : public ArchiveFormatError {
+ public:
+  using ArchiveFormatError::ArchiveFormatError;
+};
+
+}  // namespace
+
+void ArchiveReader::skipRestOfSection() {
+  while (true) {
+    const int64_t at = in_.offset();
+    const int32_t length = readInt32("block length");
+    if (length == 0) return;
+    if (length > format::kBlockSize || length < -format::kBlockSize) {
+      damaged(at, "block length " + std::to_string(length) + " beyond " + std::to_string(format::kBlockSize));
+    }
+    if (!in_.skip(length < 0 ? -static_cast<int64_t>(length) : length)) {
+      damaged(at, "the archive is cut short inside a block");
+    }
+  }
+}
+
+void ArchiveReader::readEntryData(Entry& entry) {
+  try {
+    entry.complete = readDataSection(entry.sink, &entry.out, nullptr);
+    if (!entry.complete) entry.failed = e_.errorCode_ != 0;
+  } catch (const DamagedBlock& ex) {
+    entry.failed = true;
+    entry.complete = false;
+    entry.sink = Sink::skip;  // also in a continuation on the next volume
+    e_.failFile(ecInvalidArchive, std::string(ex.what()) + " (entry " + entry.storedName + ")", entry.storedName);
+    skipRestOfSection();
+  }
+}
+
 int32_t ArchiveReader::readInt32(const char* what) {
   const int64_t at = in_.offset();
   char bytes[4];
@@ -126,8 +164,9 @@ bool ArchiveReader::readDataSection(Sink sink, OutputFile* out, std::string* mem
       switch (inflater_.inflate(compressed_.data(), size, inflated_.data(), produced)) {
         case InflateResult::ok: break;
         case InflateResult::tooLarge:
-          damaged(at, "a block inflates to more than " + std::to_string(format::kBlockSize) + " bytes");
-        case InflateResult::notOneStream: damaged(at, "a block is not one complete zlib stream");
+          throw DamagedBlock(in_.path(), at,
+                             "a block inflates to more than " + std::to_string(format::kBlockSize) + " bytes");
+        case InflateResult::notOneStream: throw DamagedBlock(in_.path(), at, "a block is not one complete zlib stream");
       }
       bytes = inflated_.data();
     }
@@ -328,16 +367,14 @@ bool ArchiveReader::walk(const std::string& archiveName, const std::string& targ
         }
         entry.complete = false;
         if (!switchVolume(number, true)) break;
-        entry.complete = readDataSection(entry.sink, &entry.out, nullptr);
-        if (!entry.complete) entry.failed = e_.errorCode_ != 0;
+        readEntryData(entry);
         continue;
       }
       finishEntry(entry, mode);
       if (!e_.continue_) break;
       beginEntry(entry, std::move(name), targetFolder, mode);
       if (!e_.continue_) break;
-      entry.complete = readDataSection(entry.sink, &entry.out, nullptr);
-      if (!entry.complete) entry.failed = e_.errorCode_ != 0;
+      readEntryData(entry);
     }
   } catch (const ArchiveFormatError& ex) {
     entry.failed = true;

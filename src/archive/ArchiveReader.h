@@ -52,6 +52,10 @@ class ArchiveReader {
   void beginEntry(Entry& entry, std::string name, const std::string& targetFolder, Walk mode);
   void finishEntry(Entry& entry, Walk mode);
   bool decideRestore(const std::string& target, int32_t fileDate) const;
+  // An entry's data section; a damaged block fails the entry alone and the
+  // rest of its section is passed over by its block lengths.
+  void readEntryData(Entry& entry);
+  void skipRestOfSection();
 
   void readHeader(std::string& title);
   int32_t readInt32(const char* what);

@@ -37,6 +37,15 @@ void TBackupFile::startOperation() {
   errorMessage_.clear();
   currentFile_.clear();
   refusedFiles_.clear();
+  failedFiles_.clear();
+}
+
+void TBackupFile::failFile(int code, const std::string& detail, const std::string& entry) {
+  if (errorCode_ == 0) {
+    errorCode_ = code;
+    errorMessage_ = std::string(errorText(code)) + ": " + detail;
+  }
+  failedFiles_.push_back(entry + ": " + detail);
 }
 
 void TBackupFile::fail(int code, const std::string& detail) {

@@ -106,6 +106,10 @@ class TBackupFile {
   // Entries a restore left alone because their names were unsafe or could
   // not be placed: "<stored name>: <reason>".
   const std::vector<std::string>& RefusedFiles() const { return refusedFiles_; }
+  // Entries whose data was damaged (a block that does not inflate), each
+  // "<stored name>: <what and where>": not restored, while the restore or
+  // test went on with the next entry. The first is also the error.
+  const std::vector<std::string>& FailedFiles() const { return failedFiles_; }
 
  private:
   friend class ArchiveWriter;
@@ -114,6 +118,8 @@ class TBackupFile {
   void startOperation();
   // Records an error: code, message naming what is involved, and a stop.
   void fail(int code, const std::string& detail);
+  // Records a failed entry without a stop; the first failure is the error.
+  void failFile(int code, const std::string& detail, const std::string& entry);
   void raiseProgress(const std::string& filename, int percent);
   void raiseFinalEvents();
   // OnError with the recorded code, when there is one.
@@ -130,6 +136,7 @@ class TBackupFile {
   int64_t totalBytes_ = 0;
   int64_t bytesDone_ = 0;
   std::vector<std::string> refusedFiles_;
+  std::vector<std::string> failedFiles_;
 };
 
 }  // namespace arkwell::archive

@@ -199,6 +199,9 @@ bool DiskRestoreRun::restore(const QString& archivePath, const QString& titleFie
   for (const std::string& refused : engine_.RefusedFiles()) {
     addLine(QStringLiteral("Not restored: ") + QString::fromStdString(refused));
   }
+  for (const std::string& damaged : engine_.FailedFiles()) {
+    addLine(QStringLiteral("Damaged, not restored: ") + QString::fromStdString(damaged));
+  }
   addLine(text(104) + QLatin1Char(' ') + QString::number(choice.total));
   addLine(text(105) + QLatin1Char(' ') + QString::number(choice.chosen));
   addLine(text(106) + QLatin1Char(' ') + QString::number(restored));

@@ -203,7 +203,7 @@ TEST(DamagedArchive, AFileCutShortNeverReplacesTheFileItWouldReplace) {
       .name("/b.txt")
       .int32(1)
       .marker()
-      .compressedBlock(second)
+      .rawBlock(second)
       .int32(8)
       .bytes("garbage!")  // a block that is no zlib stream
       .terminator()
@@ -214,14 +214,22 @@ TEST(DamagedArchive, AFileCutShortNeverReplacesTheFileItWouldReplace) {
   test::writeFile(dir / "out/b.txt", "old b");
   ASSERT_EQ(::chmod((dir / "out/b.txt").c_str(), 0640), 0);
   TBackupFile engine;
-  EXPECT_FALSE(engine.Restore(dir / "damaged.KBU", dir / "out"));
+  EXPECT_FALSE(engine.Restore(dir / "damaged.KBU", dir / "out")) << "a failed file fails the restore";
   EXPECT_EQ(engine.ErrorCode(), 5);
+  EXPECT_NE(engine.ErrorMessage().find("(entry /b.txt)"), std::string::npos) << engine.ErrorMessage();
   EXPECT_EQ(test::readFile(dir / "out/a.txt"), "new a") << "the whole file before the damage is restored";
   EXPECT_EQ(test::readFile(dir / "out/b.txt"), "old b");
   struct stat st {};
   ASSERT_EQ(::stat((dir / "out/b.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
-  EXPECT_EQ(engine.FilesDone(), 1);
+  EXPECT_EQ(test::readFile(dir / "out/c.txt"), "new c") << "damage stays in its file: the next one is restored";
+  EXPECT_EQ(engine.FilesDone(), 2);
+  ASSERT_EQ(engine.FailedFiles().size(), 1u);
+  EXPECT_EQ(engine.FailedFiles()[0].rfind("/b.txt: ", 0), 0u) << engine.FailedFiles()[0];
+
+  TBackupFile tester;
+  EXPECT_FALSE(tester.Test(dir / "damaged.KBU"));
+  EXPECT_EQ(tester.FilesDone(), 2) << "the test goes on past the damaged file too";
 
   // Abort at the first block of a file of several.
   const std::string big = test::randomBytes(3 * 16384 + 5, 11);
