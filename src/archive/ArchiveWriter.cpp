@@ -203,7 +203,7 @@ void ArchiveWriter::writeEndMarkerAndClose(bool& result) {
 }
 
 std::string ArchiveWriter::temporaryName(const std::string& volume) {
-  return volume + ".arkwelltmp";
+  return volume + platform::kTemporaryMark;
 }
 
 bool ArchiveWriter::putVolumesInPlace() {
@@ -217,13 +217,7 @@ bool ArchiveWriter::putVolumesInPlace() {
       return false;
     }
   }
-  const size_t slash = archiveName_.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : archiveName_.substr(0, slash);
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  platform::syncFolderOf(archiveName_);
   return true;
 }
 

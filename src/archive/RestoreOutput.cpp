@@ -10,17 +10,26 @@
 
 #include "archive/RestoreTarget.h"
 #include "platform/PathText.h"
+#include "platform/TempFile.h"
 
 namespace arkwell::archive {
 
 namespace {
 
-constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW;
-// Marks the temporary files, so nothing else ever has their names.
-constexpr const char* kTemporaryMark = ".arkwelltmp";
-
 std::string reason(int err) {
   return std::strerror(err);
+}
+
+RestoreOpen refusedOpen(std::string why) {
+  RestoreOpen r;
+  r.refusal = std::move(why);
+  return r;
+}
+
+RestoreOpen failedOpen(std::string why) {
+  RestoreOpen r;
+  r.failure = std::move(why);
+  return r;
 }
 
 // The file in folder `dir`: written under a temporary name beside `name`. A
@@ -31,20 +40,15 @@ RestoreOpen createIn(int dir, const std::string& name, const std::string& path) 
   struct stat st {};
   const bool exists = ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   if (exists && !S_ISREG(st.st_mode)) {
-    return {-1, -1, {}, {}, path + (S_ISLNK(st.st_mode) ? " is a symbolic link" : " is not a regular file"), {}};
+    return refusedOpen(path + (S_ISLNK(st.st_mode) ? " is a symbolic link" : " is not a regular file"));
   }
   if (exists && ::faccessat(dir, name.c_str(), W_OK, AT_EACCESS) != 0) {
-    return {-1, -1, {}, {}, {}, "cannot create " + path + ": " + reason(errno)};
+    return failedOpen("cannot create " + path + ": " + reason(errno));
   }
   RestoreOpen opened;
   opened.finalName = name;
-  static unsigned counter = 0;
-  for (int attempt = 0; attempt < 100 && opened.fd < 0; ++attempt) {
-    opened.temporaryName = name + kTemporaryMark + std::to_string(::getpid() % 1000) + std::to_string(++counter % 1000);
-    opened.fd = ::openat(dir, opened.temporaryName.c_str(), kCreateFlags, 0666);
-    if (opened.fd < 0 && errno != EEXIST) break;
-  }
-  if (opened.fd < 0) return {-1, -1, {}, {}, {}, "cannot create " + path + ": " + reason(errno)};
+  opened.fd = platform::createTemporarySibling(dir, name, 0666, opened.temporaryName);
+  if (opened.fd < 0) return failedOpen("cannot create " + path + ": " + reason(errno));
   if (exists) {
     ::fchmod(opened.fd, st.st_mode & 07777);
     if (::geteuid() == 0) (void)::fchown(opened.fd, st.st_uid, st.st_gid);
@@ -54,15 +58,9 @@ RestoreOpen createIn(int dir, const std::string& name, const std::string& path) 
     const int err = errno;
     ::unlinkat(dir, opened.temporaryName.c_str(), 0);
     ::close(opened.fd);
-    return {-1, -1, {}, {}, {}, "cannot create " + path + ": " + reason(err)};
+    return failedOpen("cannot create " + path + ": " + reason(err));
   }
   return opened;
-}
-
-RestoreOpen refusedOpen(std::string why) {
-  RestoreOpen r;
-  r.refusal = std::move(why);
-  return r;
 }
 
 }  // namespace
@@ -148,32 +146,34 @@ RestoreOpen RestoreOpener::open(const std::string& path, const std::string& targ
   }
   const size_t slash = path.find_last_of('/');
   const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? "/" : path.substr(0, slash);
-  if (!makeFolders(folder)) {
-    RestoreOpen refused;
-    refused.refusal = "cannot create folder " + folder + ": " + reason(errno);
-    return refused;
-  }
+  if (!makeFolders(folder)) return refusedOpen("cannot create folder " + folder + ": " + reason(errno));
   const int dir = ::open(folder.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
-  if (dir < 0) {
-    RestoreOpen failed;
-    failed.failure = "cannot open folder " + folder + ": " + reason(errno);
-    return failed;
-  }
+  if (dir < 0) return failedOpen("cannot open folder " + folder + ": " + reason(errno));
   RestoreOpen opened = createIn(dir, path.substr(slash == std::string::npos ? 0 : slash + 1), path);
   ::close(dir);
   return opened;
 }
 
-bool reachableWithoutLinks(const std::string& path, const std::string& targetFolder) {
+bool LinkFreeCheck::reachable(const std::string& path, const std::string& targetFolder) {
   if (targetFolder.empty() || !isBelowFolder(path, targetFolder)) return true;
+  const std::string parent = path.substr(0, path.find_last_of('/'));
+  if (!knownFolder_.empty() && parent == knownFolder_) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode);
+  }
+  knownFolder_.clear();
   const std::string base = platform::withoutTrailingSlash(targetFolder);
   const std::vector<std::string> parts = platform::pathComponents(path.substr(base == "/" ? 1 : base.size() + 1));
   int dir = ::open(base.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
   if (dir < 0) return errno == ENOENT;
   bool reachable = true;
+  bool walkedToTheEnd = true;
   for (size_t i = 0; i < parts.size() && reachable; ++i) {
     struct stat st {};
-    if (::fstatat(dir, parts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) break;  // not there yet
+    if (::fstatat(dir, parts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      walkedToTheEnd = i + 1 == parts.size();  // only the file itself may be missing
+      break;
+    }
     if (S_ISLNK(st.st_mode)) {
       reachable = false;
     } else if (i + 1 < parts.size()) {
@@ -187,6 +187,8 @@ bool reachableWithoutLinks(const std::string& path, const std::string& targetFol
     }
   }
   ::close(dir);
+  // Every folder on the way was there and no link: the next file in it needs no walk.
+  if (reachable && walkedToTheEnd) knownFolder_ = parent;
   return reachable;
 }
 

@@ -42,11 +42,19 @@ class RestoreOpener {
   int cachedFd_ = -1;
 };
 
-// Whether `path` below `targetFolder` is reached without a symbolic link on
-// the way or in its own place (parts that do not exist yet count as reached:
-// the restore makes them). Outside a target folder, always true. Callers that
-// look at or change a target before the reader writes it ask this first.
-bool reachableWithoutLinks(const std::string& path, const std::string& targetFolder);
+// Whether targets below a target folder are reached without a symbolic link
+// on the way or in their own place (parts that do not exist yet count as
+// reached: the restore makes them); outside a target folder, always. Callers
+// that look at or change a target before the reader writes it ask this
+// first. Files come folder by folder, so the last folder found free of links
+// is remembered and only the name in it is looked at again.
+class LinkFreeCheck {
+ public:
+  bool reachable(const std::string& path, const std::string& targetFolder);
+
+ private:
+  std::string knownFolder_;
+};
 
 // Creates a folder with all missing parents; false with errno set on failure.
 bool makeFolders(const std::string& folder);

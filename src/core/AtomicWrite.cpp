@@ -8,17 +8,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/TempFile.h"
 
 namespace arkwell::core {
 
 namespace {
 
-// Beside the file it replaces (a rename works only within one file system),
-// named so that a start can tell ours from anything of the user's.
-const QString kTemporaryMark = QStringLiteral(".arkwelltmp");
 constexpr int kAbandonedAfterSeconds = 60;
 
 QString reason(const char* step, int error) {
@@ -50,16 +48,11 @@ bool replaceFileContents(const QString& path, const QByteArray& bytes, QString* 
   struct stat existing {};
   const bool exists = ::stat(targetName.constData(), &existing) == 0;
 
-  int fd = -1;
-  QByteArray temporary;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = targetName + QFile::encodeName(kTemporaryMark) +
-                QByteArray::number(QRandomGenerator::global()->bounded(1000000), 10).rightJustified(6, '0');
-    // The kernel applies the umask to a new file's mode, as for any file the program makes.
-    fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                !exists && ownerOnlyWhenNew ? 0600 : 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
+  // Beside the file it replaces: a rename works only within one file system.
+  // The kernel applies the umask to a new file's mode, as for any file the program makes.
+  std::string temporary;
+  const int fd = platform::createTemporarySibling(AT_FDCWD, targetName.toStdString(),
+                                                  !exists && ownerOnlyWhenNew ? 0600 : 0666, temporary);
   if (fd < 0) {
     if (error) *error = reason("cannot create a new file beside it", errno);
     return false;
@@ -76,24 +69,18 @@ bool replaceFileContents(const QString& path, const QByteArray& bytes, QString* 
   if (!failedStep && !writeAll(fd, bytes)) fail("cannot write");
   if (!failedStep && ::fsync(fd) != 0) fail("cannot flush to disk");
   if (::close(fd) != 0) fail("cannot close");
-  if (!failedStep && ::rename(temporary.constData(), targetName.constData()) != 0) fail("cannot rename into place");
+  if (!failedStep && ::rename(temporary.c_str(), targetName.constData()) != 0) fail("cannot rename into place");
   if (failedStep) {
-    ::unlink(temporary.constData());
+    ::unlink(temporary.c_str());
     if (error) *error = reason(failedStep, failure);
     return false;
   }
-  // The rename itself is on disk only once its folder is.
-  const int folder =
-      ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
-  }
+  platform::syncFolderOf(targetName.toStdString());
   return true;
 }
 
 int removeAbandonedTemporaries(const QString& folder) {
-  const QStringList patterns{QStringLiteral("*") + kTemporaryMark + QStringLiteral("??????")};
+  const QStringList patterns{QStringLiteral("*") + QLatin1String(platform::kTemporaryMark) + QStringLiteral("??????")};
   int removed = 0;
   const QDateTime cutOff = QDateTime::currentDateTime().addSecs(-kAbandonedAfterSeconds);
   for (const QFileInfo& entry : QDir(folder).entryInfoList(patterns, QDir::Files | QDir::Hidden | QDir::System)) {

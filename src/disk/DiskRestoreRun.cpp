@@ -10,7 +10,6 @@
 #include <cstdio>
 
 #include "archive/ArchiveFormat.h"
-#include "archive/RestoreOutput.h"
 #include "archive/RestoreTarget.h"
 #include "core/Clock.h"
 #include "core/PathJoin.h"
@@ -170,6 +169,7 @@ bool DiskRestoreRun::restore(const QString& archivePath, const QString& titleFie
   askEachFile_ = choice.method == kAskEachFile;
   const QString folder = choice.originalPath ? QString() : choice.folder;
   targetFolder_ = folder.toStdString();
+  linkCheck_ = archive::LinkFreeCheck{};
   // Set again right before the restore: nothing that ran meanwhile may have
   // left the engine set up for other work.
   attachHandlers();
@@ -249,7 +249,7 @@ void DiskRestoreRun::BackupFile1RestoreFile(std::string& filename, bool& doResto
   }
   // A link planted below the target folder leads outside it: nothing there is
   // looked at, re-moded or renamed (the reader refuses the file and names it).
-  if (doRestore && !archive::reachableWithoutLinks(filename, targetFolder_)) {
+  if (doRestore && !linkCheck_.reachable(filename, targetFolder_)) {
     doRestore = doRestore && readerDecision;
     return;
   }

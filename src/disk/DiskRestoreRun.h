@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "archive/BackupFile.h"
+#include "archive/RestoreOutput.h"
 #include "core/ProgramData.h"
 #include "core/RunHost.h"
 #include "disk/DiskBackupRun.h"
@@ -86,6 +87,7 @@ class DiskRestoreRun {
   DiskBackupRun& backupRun_;
   QString archivePath_;
   std::string targetFolder_;  // empty: to the original paths
+  archive::LinkFreeCheck linkCheck_;
   // SelectionList: target path -> how often listed. Without structure two
   // stored files can share a target, and each reported file takes one.
   QHash<QString, int> selection_;
