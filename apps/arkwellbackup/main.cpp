@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
-#include <cstdio>
 
 #include "core/CommandLine.h"
 #include "core/SingleInstance.h"
@@ -25,7 +24,7 @@ int main(int argc, char** argv) {
       core::SingleInstance::serverName(core::commonAppDataFolder() + QStringLiteral("/arkwellbackup")));
   const bool backups = core::parseCommandLine(QApplication::arguments().mid(1)).autoRun();
   if (const auto outcome = instance.handOverOrListen(QApplication::arguments(), backups)) {
-    if (!outcome->message.isEmpty()) std::fprintf(stderr, "arkwellbackup: %s\n", qPrintable(outcome->message));
+    if (!outcome->message.isEmpty()) core::sayOutcome(outcome->message);
     return outcome->exitCode;
   }
 

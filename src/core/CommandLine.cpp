@@ -1,6 +1,12 @@
 #include "core/CommandLine.h"
 
+#include <cstdio>
+
 namespace arkwell::core {
+
+void sayOutcome(const QString& message) {
+  std::fprintf(stderr, "arkwellbackup: %s\n", message.toLocal8Bit().constData());
+}
 
 CommandLine parseCommandLine(const QStringList& arguments) {
   CommandLine line;

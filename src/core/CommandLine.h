@@ -29,6 +29,9 @@ struct CommandLine {
   QString statusText() const;
 };
 
+// The outcome line of a command-line run on standard error, "arkwellbackup: ...".
+void sayOutcome(const QString& message);
+
 // `arguments` without the program itself. Each is upper-cased and compared
 // whole; unknown ones are ignored.
 CommandLine parseCommandLine(const QStringList& arguments);

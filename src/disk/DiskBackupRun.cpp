@@ -189,7 +189,9 @@ void DiskBackupRun::StartDiskBackup() {
         archive::TBackupFile::SkippedFiles.clear();
         const JobResult job = MaakBackup(source, core::joinPath(destination, archiveName),
                                          jobs.cell(row, col::SubDirs) == QLatin1String("Y"), jobs.cell(row, col::Mask));
-        if (control_.RunFlag && job.kept()) {
+        // Counted, stamped ("last ran to its end") and thinned only when its archive is kept.
+        const bool ranToItsEnd = control_.RunFlag && job.kept();
+        if (ranToItsEnd) {
           ++jobsDone;
           if (!archive::TBackupFile::SkippedFiles.empty()) {
             addLine(text(79));
@@ -199,18 +201,15 @@ void DiskBackupRun::StartDiskBackup() {
           }
         }
         step();
-        // The cell means "last ran to its end".
-        if (control_.RunFlag && job.kept()) jobs.setCell(row, col::Last, stamp);
+        if (ranToItsEnd) jobs.setCell(row, col::Last, stamp);
         sizeTotalKb += jobBytes_ / 1024;
         addLine(text(80) + QLatin1Char(' ') + QString::number(jobFiles_) + QStringLiteral(",  ca. ") +
                 kilobytes(jobBytes_) + QStringLiteral(" kB"));
         fileTotal += jobFiles_;
         host_.setDetail(DetailField::Status, text(277));
-        // Old backups go only once a new one is in place.
-        const int deleted = control_.RunFlag && job.kept()
-                                ? DeleteOldBackups(destination, core::currentDateTime().date(),
-                                                   data_.settings.diskMaxDays, data_.settings.diskMinKeep)
-                                : 0;
+        const int deleted = ranToItsEnd ? DeleteOldBackups(destination, core::currentDateTime().date(),
+                                                           data_.settings.diskMaxDays, data_.settings.diskMinKeep)
+                                        : 0;
         step();
         addLine(text(81) + QLatin1Char(' ') + QString::number(deleted));
         // A destination that cannot be made stops the run and is named as its reason already.

@@ -212,6 +212,9 @@ class MainWindow : public QMainWindow, public core::RunHost {
   void startupProblem(const QString& message);
   void commandLineFinished(const schedule::BatchOutcome& outcome);
   bool runInProgress() const;
+  // One batch of the runner; `finished` hears its outcome before any power-off or close.
+  void runBatch(const core::RunRequests& batch, bool autoRun,
+                const std::function<void(const schedule::BatchOutcome&)>& finished);
   void runHandedOver();
   // Pages (MainWindowPages.cpp)
   bool allowPageChange(int from, int to);

@@ -54,7 +54,7 @@ void MainWindow::closeHandler() {
   if (AutoRun && !commandLineDone_) {
     // Closed (or ended by a signal) before the requested backups ran: no success.
     exitCode_ = 1;
-    std::fprintf(stderr, "arkwellbackup: the window was closed before the requested backups ran\n");
+    core::sayOutcome(QStringLiteral("the window was closed before the requested backups ran"));
   }
   for (QTimer* timer : {&commandLineRunTimer_, &scheduleTimer_, &immediateTimer_, &agentStatusTimer_}) timer->stop();
   if (shown) SaveAllSettings();

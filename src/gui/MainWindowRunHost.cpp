@@ -5,7 +5,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
-#include <cstdio>
 
 #include "core/Clock.h"
 #include "core/CoreError.h"
@@ -111,9 +110,14 @@ void MainWindow::runCommandLineBatch() {
     commandLineRunTimer_.start();
     return;
   }
+  runBatch(requests, AutoRun, [this](const schedule::BatchOutcome& outcome) { commandLineFinished(outcome); });
+}
+
+void MainWindow::runBatch(const core::RunRequests& batch, bool autoRun,
+                          const std::function<void(const schedule::BatchOutcome&)>& finished) {
   batchRunning_ = true;
-  runner_.finished = [this](const schedule::BatchOutcome& outcome) { commandLineFinished(outcome); };
-  runner_.Timer1Timer(requests, AutoRun, Closing);
+  runner_.finished = finished;
+  runner_.Timer1Timer(batch, autoRun, Closing);
   runner_.finished = nullptr;
   batchRunning_ = false;
   diskPage_->model()->reload();
@@ -130,8 +134,8 @@ void MainWindow::commandLineFinished(const schedule::BatchOutcome& outcome) {
   commandLineDone_ = true;
   schedule::BatchOutcome all = outcome;
   all.failures = startupProblems_ + all.failures;
-  exitCode_ = all.succeeded() ? 0 : 1;
-  if (exitCode_ != 0) std::fprintf(stderr, "arkwellbackup: %s\n", all.summary().toLocal8Bit().constData());
+  exitCode_ = all.exitCode();
+  if (exitCode_ != 0) core::sayOutcome(all.summary());
 }
 
 void MainWindow::handOver(const QStringList& arguments, HandOverAnswer answer) {
@@ -156,15 +160,10 @@ void MainWindow::runHandedOver() {
   const bool wasCommandLine = CommandLineMode;
   // Whoever started it is not at this window: nothing may wait for a click.
   CommandLineMode = true;
-  batchRunning_ = true;
-  runner_.finished = [&next](const schedule::BatchOutcome& outcome) {
-    if (next.answer) next.answer(outcome.succeeded() ? 0 : 1, outcome.succeeded() ? QString() : outcome.summary());
-  };
-  runner_.Timer1Timer(next.requests, false, Closing);
-  runner_.finished = nullptr;
-  batchRunning_ = false;
+  runBatch(next.requests, false, [&next](const schedule::BatchOutcome& outcome) {
+    if (next.answer) next.answer(outcome.exitCode(), outcome.succeeded() ? QString() : outcome.summary());
+  });
   CommandLineMode = wasCommandLine;
-  diskPage_->model()->reload();
   if (!handedOver_.isEmpty()) handOverTimer_.start(0);
 }
 

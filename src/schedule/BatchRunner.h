@@ -16,6 +16,7 @@ struct BatchOutcome {
   QStringList failures;
   core::ReportEnd report;
   bool succeeded() const { return failures.isEmpty() && report.saveError.isEmpty(); }
+  int exitCode() const { return succeeded() ? 0 : 1; }
   // One line for the command line: what failed and where the report is.
   QString summary() const;
 };
