@@ -157,10 +157,7 @@ RestoreOpen RestoreOpener::open(const std::string& path, const std::string& targ
 bool LinkFreeCheck::reachable(const std::string& path, const std::string& targetFolder) {
   if (targetFolder.empty() || !isBelowFolder(path, targetFolder)) return true;
   const std::string parent = path.substr(0, path.find_last_of('/'));
-  if (!knownFolder_.empty() && parent == knownFolder_) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode);
-  }
+  if (!knownFolder_.empty() && parent == knownFolder_) return true;
   knownFolder_.clear();
   const std::string base = platform::withoutTrailingSlash(targetFolder);
   const std::vector<std::string> parts = platform::pathComponents(path.substr(base == "/" ? 1 : base.size() + 1));
@@ -168,23 +165,16 @@ bool LinkFreeCheck::reachable(const std::string& path, const std::string& target
   if (dir < 0) return errno == ENOENT;
   bool reachable = true;
   bool walkedToTheEnd = true;
-  for (size_t i = 0; i < parts.size() && reachable; ++i) {
-    struct stat st {};
-    if (::fstatat(dir, parts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      walkedToTheEnd = i + 1 == parts.size();  // only the file itself may be missing
+  for (size_t i = 0; i + 1 < parts.size() && reachable; ++i) {
+    const int sub = ::openat(dir, parts[i].c_str(), O_DIRECTORY | O_NOFOLLOW | O_RDONLY | O_CLOEXEC);
+    if (sub < 0) {
+      // Not there yet (the restore makes it), else a link or no folder.
+      walkedToTheEnd = false;
+      reachable = errno == ENOENT;
       break;
     }
-    if (S_ISLNK(st.st_mode)) {
-      reachable = false;
-    } else if (i + 1 < parts.size()) {
-      const int sub = ::openat(dir, parts[i].c_str(), O_DIRECTORY | O_NOFOLLOW | O_RDONLY | O_CLOEXEC);
-      if (sub < 0) {
-        reachable = false;
-      } else {
-        ::close(dir);
-        dir = sub;
-      }
-    }
+    ::close(dir);
+    dir = sub;
   }
   ::close(dir);
   // Every folder on the way was there and no link: the next file in it needs no walk.

@@ -42,12 +42,12 @@ class RestoreOpener {
   int cachedFd_ = -1;
 };
 
-// Whether targets below a target folder are reached without a symbolic link
-// on the way or in their own place (parts that do not exist yet count as
+// Whether the folders on the way to a target below a target folder are
+// reached without a symbolic link (folders that do not exist yet count as
 // reached: the restore makes them); outside a target folder, always. Callers
-// that look at or change a target before the reader writes it ask this
-// first. Files come folder by folder, so the last folder found free of links
-// is remembered and only the name in it is looked at again.
+// that look at or change a target before the reader writes it ask this first,
+// and look at the target itself without following it. Files come folder by
+// folder, so the last folder found free of links needs no walk again.
 class LinkFreeCheck {
  public:
   bool reachable(const std::string& path, const std::string& targetFolder);

@@ -249,13 +249,13 @@ void DiskRestoreRun::BackupFile1RestoreFile(std::string& filename, bool& doResto
   }
   // A link planted below the target folder leads outside it: nothing there is
   // looked at, re-moded or renamed (the reader refuses the file and names it).
-  if (doRestore && !linkCheck_.reachable(filename, targetFolder_)) {
+  struct stat st {};
+  const bool exists = doRestore && ::lstat(filename.c_str(), &st) == 0;
+  if (doRestore && ((exists && S_ISLNK(st.st_mode)) || !linkCheck_.reachable(filename, targetFolder_))) {
     doRestore = doRestore && readerDecision;
     return;
   }
   if (doRestore) {
-    struct stat st {};
-    const bool exists = ::lstat(filename.c_str(), &st) == 0;
     if (exists) memoReadOnly_ = platform::isReadOnly(filename);
     if (askEachFile_) {
       const int answer = host_.dialogs().ask(
