@@ -84,10 +84,13 @@ void ArchiveReader::readEntryData(Entry& entry) {
     entry.complete = readDataSection(entry.sink, &entry.out, nullptr);
     if (!entry.complete) entry.failed = e_.errorCode_ != 0;
   } catch (const DamagedBlock& ex) {
+    // Named once, even when its continuation on the next volume is damaged too.
+    if (!entry.failed) {
+      e_.failFile(ecInvalidArchive, std::string(ex.what()) + " (entry " + entry.storedName + ")", entry.storedName);
+    }
     entry.failed = true;
     entry.complete = false;
     entry.sink = Sink::skip;  // also in a continuation on the next volume
-    e_.failFile(ecInvalidArchive, std::string(ex.what()) + " (entry " + entry.storedName + ")", entry.storedName);
     skipRestOfSection();
   }
 }
@@ -137,7 +140,9 @@ bool ArchiveReader::readDataSection(Sink sink, OutputFile* out, std::string* mem
     damaged(markerAt, "the archive is cut short where a data section should begin");
   }
   if (std::memcmp(marker, format::kMarker.data(), 4) != 0) {
-    damaged(markerAt, "a data section does not begin with the EC2 marker");
+    // The block lengths after it may still be readable: the entry fails,
+    // not the archive.
+    throw DamagedBlock(in_.path(), markerAt, "a data section does not begin with the EC2 marker");
   }
   while (e_.continue_) {
     const int64_t at = in_.offset();

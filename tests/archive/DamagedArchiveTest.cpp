@@ -195,43 +195,51 @@ TEST(DamagedArchive, DevicesAndFifosAtTheTargetAreRefusedNotOpened) {
 // whole: damage or Abort in the middle of a file leaves that file byte for
 // byte as it was, with its permissions, and no temporary file behind.
 TEST(DamagedArchive, AFileCutShortNeverReplacesTheFileItWouldReplace) {
-  test::TempDir dir;
   const std::string second = test::randomBytes(16384, 7);
-  ArchiveBuilder()
-      .header("t", 16384 + 10, 3)
-      .file("/a.txt", 1, "new a")
-      .name("/b.txt")
-      .int32(1)
-      .marker()
-      .rawBlock(second)
-      .int32(8)
-      .bytes("garbage!")  // a block that is no zlib stream
-      .terminator()
-      .file("/c.txt", 1, "new c")
-      .endMarker()
-      .save(dir / "damaged.KBU");
-  test::writeFile(dir / "out/a.txt", "old a");
-  test::writeFile(dir / "out/b.txt", "old b");
-  ASSERT_EQ(::chmod((dir / "out/b.txt").c_str(), 0640), 0);
-  TBackupFile engine;
-  EXPECT_FALSE(engine.Restore(dir / "damaged.KBU", dir / "out")) << "a failed file fails the restore";
-  EXPECT_EQ(engine.ErrorCode(), 5);
-  EXPECT_NE(engine.ErrorMessage().find("(entry /b.txt)"), std::string::npos) << engine.ErrorMessage();
-  EXPECT_EQ(test::readFile(dir / "out/a.txt"), "new a") << "the whole file before the damage is restored";
-  EXPECT_EQ(test::readFile(dir / "out/b.txt"), "old b");
-  struct stat st {};
-  ASSERT_EQ(::stat((dir / "out/b.txt").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0640u);
-  EXPECT_EQ(test::readFile(dir / "out/c.txt"), "new c") << "damage stays in its file: the next one is restored";
-  EXPECT_EQ(engine.FilesDone(), 2);
-  ASSERT_EQ(engine.FailedFiles().size(), 1u);
-  EXPECT_EQ(engine.FailedFiles()[0].rfind("/b.txt: ", 0), 0u) << engine.FailedFiles()[0];
+  struct Case {
+    const char* label;
+    ArchiveBuilder damagedEntry;  // /b.txt, damaged where its block lengths stay readable
+  };
+  const std::vector<Case> cases = {
+      {"a block that is no zlib stream",
+       ArchiveBuilder().name("/b.txt").int32(1).marker().rawBlock(second).int32(8).bytes("garbage!").terminator()},
+      {"a data section marker that is damaged",
+       ArchiveBuilder().name("/b.txt").int32(1).bytes(std::string("EC9\0", 4)).rawBlock(second).terminator()},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    ArchiveBuilder()
+        .header("t", 16384 + 10, 3)
+        .file("/a.txt", 1, "new a")
+        .bytes(c.damagedEntry.str())
+        .file("/c.txt", 1, "new c")
+        .endMarker()
+        .save(dir / "damaged.KBU");
+    test::writeFile(dir / "out/a.txt", "old a");
+    test::writeFile(dir / "out/b.txt", "old b");
+    ASSERT_EQ(::chmod((dir / "out/b.txt").c_str(), 0640), 0);
+    TBackupFile engine;
+    EXPECT_FALSE(engine.Restore(dir / "damaged.KBU", dir / "out")) << c.label << ": a failed file fails the restore";
+    EXPECT_EQ(engine.ErrorCode(), 5) << c.label;
+    EXPECT_NE(engine.ErrorMessage().find("(entry /b.txt)"), std::string::npos) << engine.ErrorMessage();
+    EXPECT_EQ(test::readFile(dir / "out/a.txt"), "new a") << c.label << ": the whole file before the damage";
+    EXPECT_EQ(test::readFile(dir / "out/b.txt"), "old b") << c.label;
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "out/b.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << c.label;
+    EXPECT_EQ(test::readFile(dir / "out/c.txt"), "new c") << c.label << ": damage stays in its file";
+    EXPECT_EQ(engine.FilesDone(), 2) << c.label;
+    ASSERT_EQ(engine.FailedFiles().size(), 1u) << c.label;
+    EXPECT_EQ(engine.FailedFiles()[0].rfind("/b.txt: ", 0), 0u) << engine.FailedFiles()[0];
 
-  TBackupFile tester;
-  EXPECT_FALSE(tester.Test(dir / "damaged.KBU"));
-  EXPECT_EQ(tester.FilesDone(), 2) << "the test goes on past the damaged file too";
+    TBackupFile tester;
+    EXPECT_FALSE(tester.Test(dir / "damaged.KBU")) << c.label;
+    EXPECT_EQ(tester.FilesDone(), 2) << c.label << ": the test goes on past the damaged file too";
+    EXPECT_EQ(tester.FailedFiles().size(), 1u) << c.label;
+  }
 
   // Abort at the first block of a file of several.
+  test::TempDir dir;
   const std::string big = test::randomBytes(3 * 16384 + 5, 11);
   test::writeFile(dir / "src/big.bin", big);
   TBackupFile writer;
