@@ -279,6 +279,12 @@ int ArchiveToolCommands::test(const ArchiveToolOptions& options) {
   }
   out_ << "OK: " << engine.FilesDone() << " entries, " << engine.BytesDone() << " bytes in " << volumes
        << " volume(s)\n";
+  // Files that vanished between the listing and the reading keep their list
+  // line and have no entry: the archive is whole, but the user should know.
+  if (engine.FileCount() > engine.FilesDone()) {
+    out_ << (engine.FileCount() - engine.FilesDone())
+         << " listed file(s) have no entry: they were gone when the backup read them\n";
+  }
   return 0;
 }
 

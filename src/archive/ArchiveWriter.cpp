@@ -1,6 +1,7 @@
 #include "archive/ArchiveWriter.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,6 +55,8 @@ std::vector<std::string> ArchiveWriter::expand(const std::vector<std::string>& f
     scanner.expand(line, files);
   }
   counter(scanner.dirCount(), scanner.fileCount(), "-1");
+  TBackupFile::SkippedFiles.insert(TBackupFile::SkippedFiles.end(), scanner.leftOut().begin(),
+                                   scanner.leftOut().end());
   return files;
 }
 
@@ -202,14 +205,29 @@ void ArchiveWriter::writeEndMarkerAndClose(bool& result) {
   }
 }
 
+std::string ArchiveWriter::takenVolumeMessage(const std::string& volume) {
+  return volume + " already exists and may belong to another archive; it was not overwritten";
+}
+
 std::string ArchiveWriter::temporaryName(const std::string& volume) {
   return volume + platform::kTemporaryMark;
 }
 
 bool ArchiveWriter::putVolumesInPlace() {
   for (size_t i = volumes_.size(); i-- > 0;) {
-    if (::rename(temporaryName(volumes_[i]).c_str(), volumes_[i].c_str()) != 0) {
+    // The first volume replaces an earlier archive of its name; a
+    // continuation volume never replaces one: it may belong to another archive.
+    const std::string from = temporaryName(volumes_[i]);
+    const bool renamed = i == 0 ? ::rename(from.c_str(), volumes_[i].c_str()) == 0
+                                : platform::renameNoReplace(from, volumes_[i]);
+    if (!renamed) {
       const int err = errno;
+      if (err == EEXIST) {
+        for (size_t j = i + 1; j < volumes_.size(); ++j) ::unlink(volumes_[j].c_str());
+        discardVolumes(0);
+        e_.fail(ecCannotWriteArchive, takenVolumeMessage(volumes_[i]));
+        return false;
+      }
       // The continuation volumes already renamed belong to no complete archive now.
       for (size_t j = i + 1; j < volumes_.size(); ++j) ::unlink(volumes_[j].c_str());
       discardVolumes(0);
@@ -252,6 +270,8 @@ void ArchiveWriter::storeFile(size_t index, const std::string& path, bool isFile
     return;
   }
   int64_t remaining = opened.st.st_size;
+  shrank_ = false;
+  bool changed = false;
   try {
     char date[4];
     format::storeInt32(date, platform::toDosDateTime(opened.st.st_mtim.tv_sec));
@@ -260,6 +280,10 @@ void ArchiveWriter::storeFile(size_t index, const std::string& path, bool isFile
       writeDataSection(path, remaining);
       if (remaining <= 0) break;
     }
+    // Stored as read, but not what the file holds now: the user is told and
+    // its archive flag stays set, so the next backup takes it again.
+    changed = remaining <= 0 && (shrank_ || source_->changedSinceOpened());
+    if (changed) TBackupFile::SkippedFiles.push_back(kChangedWhileReading + path);
   } catch (const FileIoError& ex) {
     e_.fail(ecCannotWriteArchive, ex.what());
   } catch (const CompressionFailure& ex) {
@@ -269,7 +293,7 @@ void ArchiveWriter::storeFile(size_t index, const std::string& path, bool isFile
   const bool readFailed = e_.errorCode_ == ecCannotReadFile;
   if (!isFileList && !readFailed) {
     ++e_.filesDone_;
-    if (e_.SetArchiveFlag && remaining <= 0) {
+    if (e_.SetArchiveFlag && remaining <= 0 && !changed) {
       stored_.push_back({path, position, opened.st});
     }
   }
@@ -295,7 +319,7 @@ void ArchiveWriter::writeDataSection(const std::string& path, int64_t& remaining
     e_.bytesDone_ += block.got;
     if (block.got == 0 && ++emptyReads == kMaxEmptyReads) {
       remaining = 0;
-      TBackupFile::SkippedFiles.push_back(kChangedWhileReading + path);
+      shrank_ = true;
     }
     format::storeInt32(lengthBytes, block.compressed.length);
     archive_.write(lengthBytes, 4);
@@ -323,7 +347,13 @@ void ArchiveWriter::startNextVolume() {
   if (!e_.askNeedDisk(volume_)) {
     return;  // refused: a stop without error code
   }
-  volumes_.push_back(format::volumeFileName(archiveName_, volume_));
+  const std::string next = format::volumeFileName(archiveName_, volume_);
+  struct stat st {};
+  if (::lstat(next.c_str(), &st) == 0) {
+    e_.fail(ecCannotWriteArchive, takenVolumeMessage(next));
+    return;
+  }
+  volumes_.push_back(next);
   archive_.create(temporaryName(volumes_.back()));
   blocksInVolume_ = 0;
 }

@@ -38,6 +38,7 @@ class ArchiveWriter {
   // volumes first, the first volume last, so no crash, full disk or stop
   // ever leaves a cut archive (or replaces a complete one) under a final name.
   static std::string temporaryName(const std::string& volume);
+  static std::string takenVolumeMessage(const std::string& volume);
   bool putVolumesInPlace();
   void discardVolumes(size_t from);
   void clearArchiveFlags();
@@ -51,6 +52,7 @@ class ArchiveWriter {
   int64_t blocksInVolume_ = 0;
   SourceReader* source_ = nullptr;
   std::vector<StoredFile> stored_;
+  bool shrank_ = false;  // the current file ended before its size
 };
 
 }  // namespace arkwell::archive

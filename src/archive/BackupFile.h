@@ -71,7 +71,9 @@ class TBackupFile {
   TBackupErrorEvent OnError;
 
   // --- engine-wide lists --------------------------------------------------
-  // Files Backup could not read, and "File changed while reading: <path>".
+  // Files Backup could not read, "File changed while reading: <path>" (stored
+  // as read, its archive flag left set) and "Not a regular file, left out:
+  // <path> (<what it is>)".
   static inline std::vector<std::string> SkippedFiles;
   // Path fragments (ASCII case ignored) that folder scans leave out.
   static inline std::vector<std::string> ExcludeList;

@@ -26,14 +26,25 @@ bool isRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+enum class Kind { folder, file, other };
+
 struct DirEntry {
   std::string name;
-  bool isDir;
+  Kind kind;
+  const char* what = nullptr;  // for Kind::other: what it is instead of a file
 };
+
+const char* whatItIs(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "not a regular file";
+}
 
 // Entries of a folder in name order, "." and ".." left out. Symbolic links
 // count as what they point to, except that linked folders are not entered
-// (they could loop).
+// (they could loop). FIFOs, sockets, devices and links to nothing are
+// Kind::other: never stored, but named to the user.
 std::vector<DirEntry> listFolder(const std::string& folder) {
   std::vector<DirEntry> entries;
   DIR* dir = ::opendir(folder.empty() ? "/" : folder.c_str());
@@ -48,18 +59,29 @@ std::vector<DirEntry> listFolder(const std::string& folder) {
     // The entry type from readdir spares a stat call per entry where the
     // file system reports it.
     if (e->d_type == DT_DIR || e->d_type == DT_REG) {
-      entries.push_back({name, e->d_type == DT_DIR});
+      entries.push_back({name, e->d_type == DT_DIR ? Kind::folder : Kind::file});
       continue;
     }
     struct stat st {};
     const std::string full = folder + "/" + name;
     if (::lstat(full.c_str(), &st) != 0) {
-      continue;
+      continue;  // gone since it was listed
     }
     if (S_ISDIR(st.st_mode)) {
-      entries.push_back({name, true});
-    } else if (S_ISREG(st.st_mode) || (S_ISLNK(st.st_mode) && isRegularFile(full))) {
-      entries.push_back({name, false});
+      entries.push_back({name, Kind::folder});
+    } else if (S_ISREG(st.st_mode)) {
+      entries.push_back({name, Kind::file});
+    } else if (S_ISLNK(st.st_mode)) {
+      struct stat target {};
+      if (::stat(full.c_str(), &target) != 0) {
+        entries.push_back({name, Kind::other, "a link to nothing"});
+      } else if (S_ISREG(target.st_mode)) {
+        entries.push_back({name, Kind::file});
+      } else if (!S_ISDIR(target.st_mode)) {
+        entries.push_back({name, Kind::other, whatItIs(target.st_mode)});
+      }
+    } else {
+      entries.push_back({name, Kind::other, whatItIs(st.st_mode)});
     }
   }
   ::closedir(dir);
@@ -141,7 +163,7 @@ void FileSelectionScanner::scan(const std::string& folder, const std::string& ma
       if (!keepGoing_()) {
         return;
       }
-      if (!entry.isDir) {
+      if (entry.kind != Kind::folder) {
         continue;
       }
       const std::string sub = folder + "/" + entry.name;
@@ -154,11 +176,15 @@ void FileSelectionScanner::scan(const std::string& folder, const std::string& ma
     if (!keepGoing_()) {
       return;
     }
-    if (entry.isDir || !platform::matchesMask(entry.name, mask)) {
+    if (entry.kind == Kind::folder || !platform::matchesMask(entry.name, mask)) {
+      continue;
+    }
+    currentPath_ = folder + "/" + entry.name;
+    if (entry.kind == Kind::other) {
+      if (!excluded(currentPath_)) leftOut_.push_back(kLeftOut + currentPath_ + " (" + entry.what + ")");
       continue;
     }
     ++fileCount_;
-    currentPath_ = folder + "/" + entry.name;
     if (currentPath_ == archiveName_ || excluded(currentPath_)) {
       continue;
     }

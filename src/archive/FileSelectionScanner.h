@@ -3,7 +3,9 @@
 // A line is either an existing file, or "folder/mask" optionally followed by a
 // blank and "/s" (recursive). Folders are scanned depth first, sub-folders
 // before the files of their parent, entries in name order; symbolic links to
-// folders are not followed and only regular files are listed.
+// folders are not followed and only regular files are listed; other entries
+// that the mask takes (FIFOs, sockets, devices, links to nothing) are named
+// in leftOut().
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,6 +36,10 @@ class FileSelectionScanner {
   // Appends the files of one selection line to `files`.
   void expand(const std::string& line, std::vector<std::string>& files);
 
+  static constexpr const char* kLeftOut = "Not a regular file, left out: ";
+  // "Not a regular file, left out: <path> (<what it is>)" per such entry.
+  const std::vector<std::string>& leftOut() const { return leftOut_; }
+
   int64_t dirCount() const { return dirCount_; }
   int64_t fileCount() const { return fileCount_; }
 
@@ -49,6 +55,7 @@ class FileSelectionScanner {
   int64_t dirCount_ = 0;
   int64_t fileCount_ = 0;
   std::string currentPath_;
+  std::vector<std::string> leftOut_;
 };
 
 }  // namespace arkwell::archive

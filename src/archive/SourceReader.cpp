@@ -319,6 +319,16 @@ SourceReader::Block SourceReader::next() {
   return {slot->got, slot->error, slot->result};
 }
 
+bool SourceReader::changedSinceOpened() const {
+  if (ahead_.empty() || ahead_.front().fd < 0) return false;
+  const FileAhead& file = ahead_.front();
+  struct stat now {};
+  if (::fstat(file.fd, &now) != 0) return true;
+  const struct stat& then = file.opened.st;
+  return now.st_size != then.st_size || now.st_mtim.tv_sec != then.st_mtim.tv_sec ||
+         now.st_mtim.tv_nsec != then.st_mtim.tv_nsec;
+}
+
 void SourceReader::releaseInUse() {
   if (inUse_ != nullptr) {
     free_.push_back(inUse_);

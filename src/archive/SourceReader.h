@@ -53,6 +53,9 @@ class SourceReader {
   // The next block of the current file, in order. The result stays valid
   // until the next call. Throws CompressionFailure for a failed block.
   Block next();
+  // Whether the current file's size or modification time differs from what
+  // they were when it was opened (it was written to while being read).
+  bool changedSinceOpened() const;
   // The current file's turn ends.
   void close();
 

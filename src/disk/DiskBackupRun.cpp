@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QThread>
 
 #include "core/Clock.h"
 #include "core/CoreError.h"
@@ -27,6 +28,8 @@ namespace col = core::disk_column;
 
 constexpr int kShowMinimised = 2;
 constexpr int kStepsPerJob = 3;
+// How often a run waiting for the next minute looks at the clock.
+constexpr unsigned long kWaitStepMs = 100;
 const QString kLineBreak = QStringLiteral("\n\r");
 
 QString kilobytes(int64_t bytes) {
@@ -144,6 +147,7 @@ void DiskBackupRun::StartDiskBackup() {
   int jobsDone = 0;
   int jobsRun = 0;
   control_.RunFlag = true;
+  waitForFreeMinute();
   const QString stamp = QLocale().toString(start_, QStringLiteral("dd MMM yyyy HH:mm"));
   host_.lockRun();
 
@@ -324,6 +328,32 @@ JobResult DiskBackupRun::MaakBackup(const QString& source, const QString& archiv
     }
   }
   return result;
+}
+
+void DiskBackupRun::waitForFreeMinute() {
+  const core::Table& jobs = data_.diskJobs;
+  const auto taken = [&] {
+    for (int row = 1; row < jobs.rowCount(); ++row) {
+      if (rowRuns(jobs, row) && continuationVolumesTaken(jobs.cell(row, col::Destination).trimmed(), start_)) {
+        return true;
+      }
+    }
+    return false;
+  };
+  if (!taken()) return;
+  const QString waiting = text(387) + QLatin1Char(' ') + QLocale::c().toString(start_, QStringLiteral("HH:mm"));
+  addLine(waiting);
+  host_.setDetail(DetailField::Status, waiting);
+  const auto minuteOf = [](const QDateTime& t) { return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute())); };
+  while (control_.RunFlag) {
+    host_.pumpMessages();
+    const QDateTime now = core::currentDateTime();
+    if (minuteOf(now) != minuteOf(start_)) {
+      start_ = now;
+      if (!taken()) return;
+    }
+    QThread::msleep(kWaitStepMs);
+  }
 }
 
 void DiskBackupRun::deleteArchive(const QString& archivePath) {

@@ -78,6 +78,9 @@ class DiskBackupRun {
   // current is reported with exit code -1 and the run goes on.
   void runCommand(const QString& label, const QString& command, const QString& arguments);
   void deleteArchive(const QString& archivePath);
+  // Waits, pumping messages, for a minute whose continuation volume names
+  // are free in every destination of the run; false when stopped meanwhile.
+  void waitForFreeMinute();
 
   core::RunHost& host_;
   core::ProgramData& data_;

@@ -1,6 +1,9 @@
 #include "disk/DiskJobRules.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
+#include <algorithm>
 
 #include "core/JobTableLayouts.h"
 
@@ -102,6 +105,13 @@ bool isFloppyDestination(const QString& destination) {
 QString archiveFileName(const QDateTime& start, bool incremental) {
   return QLocale::c().toString(start, QStringLiteral("yyyyMMdd-HHmm")) +
          (incremental ? QStringLiteral(".KBI") : QStringLiteral(".KBU"));
+}
+
+bool continuationVolumesTaken(const QString& destination, const QDateTime& start) {
+  const QString base = QFileInfo(archiveFileName(start, false)).completeBaseName();
+  const QStringList names = QDir(destination).entryList({base + QStringLiteral(".[0-9][0-9][0-9]")},
+                                                        QDir::Files | QDir::System | QDir::Hidden);
+  return std::any_of(names.begin(), names.end(), [](const QString& name) { return !name.endsWith(u".001"); });
 }
 
 }  // namespace arkwell::disk

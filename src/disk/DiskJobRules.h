@@ -56,4 +56,9 @@ bool isFloppyDestination(const QString& destination);
 // (full), with ASCII digits whatever the locale.
 QString archiveFileName(const QDateTime& start, bool incremental);
 
+// Whether `destination` already holds a continuation volume ("NAME.002" to
+// "NAME.999") of the archives of `start`'s minute: the full and the
+// incremental archive of one minute would share those names.
+bool continuationVolumesTaken(const QString& destination, const QDateTime& start);
+
 }  // namespace arkwell::disk

@@ -25,6 +25,10 @@ inline constexpr const char* kTemporaryMark = ".arkwelltmp";
 // `temporaryName`. Returns the descriptor, or -1 with errno set.
 int createTemporarySibling(int dir, const std::string& name, mode_t mode, std::string& temporaryName);
 
+// Renames `from` to `to` unless `to` exists (then false with errno EEXIST);
+// on file systems without that kind of rename, by a link and an unlink.
+bool renameNoReplace(const std::string& from, const std::string& to);
+
 // Forces the folder that holds `path` to disk: a rename is kept only then.
 void syncFolderOf(const std::string& path);
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -143,8 +144,14 @@ TEST_F(EventSequence, OnlyACompleteArchiveEverStandsUnderItsName) {
     EXPECT_EQ(folder(), before) << "the old archive as it was, no temporary or cut volume";
   }
   engine.OnProgress = nullptr;
-  ASSERT_TRUE(engine.Backup({dir / "src/*.*"}, dir / "a.KBU"));
-  EXPECT_NE(folder(), before) << "a complete archive does take its place";
+  EXPECT_FALSE(engine.Backup({dir / "src/*.*"}, dir / "a.KBU"));
+  EXPECT_NE(engine.ErrorMessage().find(dir / "a.002 already exists"), std::string::npos) << engine.ErrorMessage();
+  EXPECT_EQ(folder(), before) << "continuation volumes it did not write are never overwritten";
+  for (const auto& [name, bytes] : before) {
+    if (name != "a.KBU") ASSERT_EQ(::unlink((dir / name).c_str()), 0) << name;
+  }
+  ASSERT_TRUE(engine.Backup({dir / "src/*.*"}, dir / "a.KBU")) << engine.ErrorMessage();
+  EXPECT_NE(folder(), before) << "a complete archive does take the first volume's place";
   EXPECT_TRUE(TBackupFile().Test(dir / "a.KBU"));
 }
 

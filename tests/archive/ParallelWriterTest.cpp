@@ -47,8 +47,13 @@ Outcome run(const test::TempDir& dir, int workers, int64_t maxSize, int abortAft
   };
   Outcome out;
   const std::string archive = dir / (name + ".KBU");
+  // The writer never overwrites continuation volumes: the last run's go first.
+  ::unlink(archive.c_str());
+  for (int v = 2; ::unlink(format::volumeFileName(archive, v).c_str()) == 0; ++v) {
+  }
   out.result = engine.Backup({dir / "src/*.* /s"}, archive);
   out.events = log.lines;
+  if (!test::fileExists(archive)) return out;  // a stopped archive takes no name
   out.volumes.push_back(test::readFile(archive));
   // The list's date is that of its temporary file, made anew by each run.
   const size_t listDate = 4 + 8 + 8 + 4 + format::kFileListName.size();
@@ -76,7 +81,7 @@ TEST(ParallelWriter, ArchivesAndEventsAreTheSameForAnyNumberOfWorkers) {
   for (const Case& c : cases) {
     const Outcome single = run(dir, 1, c.maxSize, c.abortAfterBlocks, "one");
     EXPECT_EQ(single.result, c.abortAfterBlocks == 0) << c.label;
-    if (c.maxSize != 0) {
+    if (c.maxSize != 0 && c.abortAfterBlocks == 0) {
       EXPECT_GT(single.volumes.size(), 2u) << c.label;
     }
     for (int workers : {2, 3, 8}) {

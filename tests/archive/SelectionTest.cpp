@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "archive/ArchiveTestSupport.h"
 #include "archive/BackupFile.h"
@@ -113,7 +117,62 @@ TEST_F(Selection, UnreadableFilesAreSkippedWhileMeasuring) {
   EXPECT_EQ(storedNames(dir / "a.KBU"), std::vector<std::string>{src("a.txt")});
   if (::geteuid() != 0) {
     EXPECT_EQ(TBackupFile::SkippedFiles, std::vector<std::string>{named});
+  } else {
+    EXPECT_EQ(TBackupFile::SkippedFiles, std::vector<std::string>{"Not a regular file, left out: " + named + " (a FIFO)"});
   }
+}
+
+// What the mask takes but cannot be stored is named, so that the user knows
+// it is not in the backup; links to files are stored, links to folders are
+// neither entered nor named.
+TEST_F(Selection, EntriesThatAreNoRegularFilesAreNamedAsLeftOut) {
+  ASSERT_EQ(::mkfifo(src("sub/pipe").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink(src("gone.txt").c_str(), src("sub/dangling.txt").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/null", src("sub/null.dev").c_str()), 0);
+  ASSERT_EQ(::symlink(src("a.txt").c_str(), src("sub/link.txt").c_str()), 0);
+  ASSERT_EQ(::symlink(src("sub/deep").c_str(), src("sub/folderlink").c_str()), 0);
+  ASSERT_EQ(::mkfifo(src("sub/excluded-pipe").c_str(), 0644), 0);
+  TBackupFile::ExcludeList = {"excluded-"};
+  ASSERT_TRUE(engine.Backup({src("sub/*.*")}, dir / "a.KBU")) << engine.ErrorMessage();
+  EXPECT_EQ(storedNames(dir / "a.KBU"), (std::vector<std::string>{src("sub/d.txt"), src("sub/link.txt")}));
+  const std::vector<std::string> expected = {
+      "Not a regular file, left out: " + src("sub/dangling.txt") + " (a link to nothing)",
+      "Not a regular file, left out: " + src("sub/null.dev") + " (a device)",
+      "Not a regular file, left out: " + src("sub/pipe") + " (a FIFO)",
+  };
+  EXPECT_EQ(TBackupFile::SkippedFiles, expected);
+}
+
+// A file written to while it is read is stored as read, named, and keeps
+// its archive flag, so that the next incremental backup takes it again.
+TEST_F(Selection, FilesChangedWhileReadAreNamedAndKeepTheirArchiveFlag) {
+  if (::setxattr(src("a.txt").c_str(), "user.arkwell.probe", "1", 1, 0) != 0) {
+    GTEST_SKIP() << "no extended attributes in " << dir.path();
+  }
+  const std::string big(3 * 16384, 'x');
+  for (const char* f : {"grows.bin", "shrinks.bin", "rewritten.bin", "steady.bin"}) test::writeFile(src(f), big);
+  engine.WorkerThreads = 1;  // no reading ahead: a change after the first block is seen
+  engine.SetBackupMode(bmIncremental);
+  std::string lastFile;
+  engine.OnProgress = [&](TBackupFile&, const std::string& file, int, bool&) {
+    if (file == lastFile) return;
+    lastFile = file;
+    if (file == src("grows.bin")) std::ofstream(file, std::ios::app) << "more";
+    if (file == src("shrinks.bin")) ASSERT_EQ(::truncate(file.c_str(), 100), 0);
+    if (file == src("rewritten.bin")) {
+      const timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    }
+  };
+  ASSERT_TRUE(engine.Backup({src("*.bin")}, dir / "i.KBI")) << engine.ErrorMessage();
+  const std::vector<std::string> expected = {"File changed while reading: " + src("grows.bin"),
+                                             "File changed while reading: " + src("rewritten.bin"),
+                                             "File changed while reading: " + src("shrinks.bin")};
+  EXPECT_EQ(TBackupFile::SkippedFiles, expected);
+  for (const char* f : {"grows.bin", "shrinks.bin", "rewritten.bin"}) {
+    EXPECT_TRUE(platform::isArchiveFlagSet(src(f))) << f;
+  }
+  EXPECT_FALSE(platform::isArchiveFlagSet(src("steady.bin")));
 }
 
 TEST(SelectionLine, OnlyATrailingBlankSlashSIsTheRecursiveSwitch) {

@@ -94,6 +94,40 @@ TEST_F(Volumes, AMissingVolumeFailsNamingItWithOrWithoutAHandler) {
   }
 }
 
+// The full and the incremental archive of one minute share continuation
+// volume names: the second never takes the first one's volumes, whether they
+// are there before it starts or appear while it is written.
+TEST_F(Volumes, AContinuationVolumeOfAnotherArchiveIsNeverOverwritten) {
+  for (const bool appearsWhileWriting : {false, true}) {
+    test::TempDir out;
+    TBackupFile full;
+    full.MaxSize = format::kVolumeReserve + 50000;
+    if (!appearsWhileWriting) ASSERT_TRUE(full.Backup({dir / "src/*.*"}, out / "m.KBU")) << full.ErrorMessage();
+    TBackupFile incremental;
+    incremental.MaxSize = format::kVolumeReserve + 50000;
+    if (appearsWhileWriting) {
+      incremental.OnNeedDisk = [&](TBackupFile&, uint16_t disk, bool&) {
+        if (disk == 3) test::writeFile(out / "m.002", "someone else's volume");
+      };
+    }
+    const std::string before = appearsWhileWriting ? "someone else's volume" : test::readFile(out / "m.002");
+    EXPECT_FALSE(incremental.Backup({dir / "src/*.*"}, out / "m.KBI")) << appearsWhileWriting;
+    EXPECT_EQ(incremental.ErrorCode(), 4) << appearsWhileWriting;
+    EXPECT_NE(incremental.ErrorMessage().find(out / "m.002" + " already exists"), std::string::npos)
+        << incremental.ErrorMessage();
+    EXPECT_EQ(test::readFile(out / "m.002"), before) << appearsWhileWriting;
+    EXPECT_FALSE(test::fileExists(out / "m.KBI")) << "a failed archive takes no name";
+    EXPECT_FALSE(test::fileExists(out / "m.003.arkwelltmp"));
+    EXPECT_FALSE(test::fileExists(out / "m.002.arkwelltmp"));
+    if (!appearsWhileWriting) {
+      EXPECT_TRUE(TBackupFile().Test(out / "m.KBU")) << "the first archive stays whole";
+      EXPECT_TRUE(test::fileExists(out / "m.003")) << "its other volumes too";
+    } else {
+      EXPECT_FALSE(test::fileExists(out / "m.003")) << "volumes already renamed go again";
+    }
+  }
+}
+
 TEST_F(Volumes, RefusingTheNextVolumeDuringBackupStopsWithoutError) {
   TBackupFile engine;
   engine.MaxSize = format::kVolumeReserve + 50000;

@@ -280,6 +280,39 @@ TEST_F(DiskRun, ASecondRunInTheSameMinuteNeverCostsTheFirstArchive) {
   EXPECT_FALSE(test::fileExists(archive + ".earlier"));
 }
 
+// The incremental archive of 10:30 went past one volume; a full run in the
+// same minute would share its continuation volume names, so it waits.
+TEST_F(DiskRun, ARunWhoseMinuteHasContinuationVolumesWaitsForTheNextMinute) {
+  addJob("Docs", source("docs", {"a.txt"}), dir / "dest");
+  test::writeFile(dir / "dest/20260305-1030.KBI", "volume 1 of the incremental archive");
+  test::writeFile(dir / "dest/20260305-1030.002", "volume 2 of the incremental archive");
+  core::setFixedDateTime(QDateTime(QDate(2026, 3, 5), QTime(10, 30, 40)));
+  int pumpsWhileWaiting = 0;
+  host.onPump = [&] {
+    if (!host.details[core::DetailField::Status].startsWith(text(387))) return;
+    if (++pumpsWhileWaiting == 3) core::setFixedDateTime(QDateTime(QDate(2026, 3, 5), QTime(10, 31, 2)));
+    if (pumpsWhileWaiting == 100) run.abort();  // never waits for ever here
+  };
+  run.runWithReport(true);
+  EXPECT_EQ(pumpsWhileWaiting, 3) << "it waited, pumping messages, until the minute changed";
+  EXPECT_TRUE(test::fileExists(dir / "dest/20260305-1031.KBU"));
+  EXPECT_FALSE(test::fileExists(dir / "dest/20260305-1030.KBU"));
+  EXPECT_EQ(test::readFile(dir / "dest/20260305-1030.002"), "volume 2 of the incremental archive");
+  EXPECT_TRUE(report().contains(text(387) + " 10:30")) << report().join('\n').toStdString();
+  EXPECT_EQ(data.diskJobs.cell(1, col::Last),
+            QLocale().toString(QDateTime(QDate(2026, 3, 5), QTime(10, 31)), "dd MMM yyyy HH:mm"));
+
+  // Abort while waiting: no archive, an aborted run.
+  bool aborted = false;
+  host.onPump = [&] {
+    if (!aborted) aborted = true, run.abort();
+  };
+  test::writeFile(dir / "dest/20260305-1031.002", "volume 2 of another archive");
+  run.runWithReport(true);
+  EXPECT_TRUE(run.outcome().aborted);
+  EXPECT_EQ(QDir(q(dir / "dest")).entryList({"*.KBU"}).size(), 1);
+}
+
 TEST_F(DiskRun, ADestinationThatCannotBeMadeCountsNothingForItsJob) {
   addJob("One", source("one", {"a", "b", "c"}), dir / "dest1");
   test::writeFile(dir / "blocker", "a file");

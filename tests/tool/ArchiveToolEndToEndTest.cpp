@@ -368,6 +368,25 @@ TEST_F(ArchiveToolRun, TruncatedArchiveFailsTestNamingIt) {
   EXPECT_TRUE(tested.err.starts_with("error ")) << tested;
 }
 
+// Files that vanished while the backup ran keep their list line and have no
+// entry: the archive is whole, and test says how many are missing.
+TEST_F(ArchiveToolRun, TestCountsListedFilesWithoutEntryAsInformation) {
+  std::string bytes = fmt::encodeHeader("t", 5, 3) + fmt::encodeEntryStart("/x/a.txt", 0x52840000);
+  fmt::putInt32(bytes, -5);
+  bytes += "hello";
+  fmt::putInt32(bytes, fmt::kTerminator);
+  fmt::putInt32(bytes, fmt::kEndMarker);
+  const std::string archive = root_ + "/vanished.kbu";
+  writeFile(archive, bytes);
+
+  const RunResult tested = run({"test", archive});
+  EXPECT_EQ(tested.exitCode, 0) << tested;
+  EXPECT_EQ(tested.out,
+            "OK: 1 entries, 5 bytes in 1 volume(s)\n"
+            "2 listed file(s) have no entry: they were gone when the backup read them\n")
+      << tested;
+}
+
 // Linux names may hold escape sequences and line breaks: a listing shows
 // them as '?' and, when they break the stored list, names the first few
 // unreadable lines only.
