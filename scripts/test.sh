@@ -1,7 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test suite.
+# Installs what is missing, builds, and runs every test suite; then the same
+# suites built with AddressSanitizer and UndefinedBehaviorSanitizer (a memory
+# fault or undefined behaviour in any test fails the run), and a short run of
+# every fuzzer (fuzz/run.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh clang-14 libclang-rt-14-dev
 bash scripts/build.sh
 ctest --test-dir "${ARKWELL_BUILD_DIR:-build}" --output-on-failure -j "$(nproc)"
+
+sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+ARKWELL_BUILD_DIR=build-asan CMAKE_BUILD_TYPE=Debug bash scripts/build.sh \
+  -DCMAKE_CXX_FLAGS="$sanitizers -O1" -DCMAKE_EXE_LINKER_FLAGS="$sanitizers"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+
+bash fuzz/run.sh "${ARKWELL_FUZZ_SECONDS:-15}"

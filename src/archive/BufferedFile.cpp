@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "archive/ArchiveError.h"
+#include "platform/WriteFaults.h"
 
 namespace arkwell::archive {
 
@@ -37,7 +38,7 @@ void OutputFile::adopt(int fd, const std::string& path, size_t bufferSize) {
 
 void OutputFile::writeThrough(const char* data, size_t size) {
   while (size > 0) {
-    const ssize_t n = ::write(fd_, data, size);
+    const ssize_t n = platform::writeData(fd_, data, size);
     if (n < 0) {
       if (errno == EINTR) {
         continue;

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/TempFile.h"
+#include "platform/WriteFaults.h"
 
 namespace arkwell::core {
 
@@ -27,7 +28,7 @@ bool writeAll(int fd, const QByteArray& bytes) {
   const char* data = bytes.constData();
   qsizetype left = bytes.size();
   while (left > 0) {
-    const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+    const ssize_t written = platform::writeData(fd, data, static_cast<size_t>(left));
     if (written < 0) {
       if (errno == EINTR) continue;
       return false;

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/WriteFaults.h"
+
 namespace arkwell::platform {
 
 namespace {
@@ -56,6 +58,7 @@ bool isArchiveFlagSet(const std::string& path) {
 }
 
 bool clearArchiveFlag(const std::string& path, const struct stat& asStored) {
+  if (!writePermitted()) return false;
   const std::string stamp = archivedStamp(asStored);
   if (::setxattr(path.c_str(), kArchivedAttributeName, stamp.data(), stamp.size(), 0) == 0) {
     return true;
