@@ -6,6 +6,7 @@
 
 #include "archive/ArchiveTestSupport.h"
 #include "archive/BackupFile.h"
+#include "support/SmallTmpfs.h"
 #include "support/TempDir.h"
 #include "support/Unchangeable.h"
 
@@ -269,6 +270,26 @@ TEST(DamagedArchive, AnUnwritableTargetIsErrorOneAndStopsTheRestore) {
   EXPECT_FALSE(engine.Restore(dir / "a.KBU", dir / "out"));
   EXPECT_EQ(engine.ErrorCode(), 1);
   EXPECT_NE(engine.ErrorMessage().find(dir / "out/a.txt"), std::string::npos) << engine.ErrorMessage();
+}
+
+// A target folder whose disk fills up in the middle of a file: the restore
+// fails naming that file, the file it would replace stays as it was, and no
+// temporary file is left.
+TEST(DamagedArchive, ATargetOnAFullDiskFailsNamingTheFileAndKeepsTheOldOne) {
+  test::TempDir dir;
+  const std::string big = test::randomBytes(400 * 1024, 21);
+  test::writeFile(dir / "src/big.bin", big);
+  ASSERT_TRUE(TBackupFile().Backup({dir / "src/big.bin"}, dir / "big.KBU"));
+  const test::SmallTmpfs disk(dir / "out", 256);
+  if (!disk.mounted()) GTEST_SKIP() << disk.problem();
+  test::writeFile(dir / "out/big.bin", "old big");
+  TBackupFile engine;
+  EXPECT_FALSE(engine.Restore(dir / "big.KBU", dir / "out"));
+  EXPECT_EQ(engine.ErrorCode(), 1);
+  EXPECT_NE(engine.ErrorMessage().find(dir / "out/big.bin"), std::string::npos) << engine.ErrorMessage();
+  EXPECT_NE(engine.ErrorMessage().find("No space left on device"), std::string::npos) << engine.ErrorMessage();
+  EXPECT_EQ(test::readFile(dir / "out/big.bin"), "old big");
+  EXPECT_EQ(everythingBelow(dir / "out"), std::vector<std::string>{dir / "out/big.bin"}) << "no temporary file left";
 }
 
 }  // namespace

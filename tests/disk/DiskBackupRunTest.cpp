@@ -6,12 +6,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <random>
 
 #include "archive/BackupFile.h"
 #include "core/Clock.h"
 #include "core/JobTableLayouts.h"
 #include "disk/DiskBackupRun.h"
 #include "disk/RunFixture.h"
+#include "support/SmallTmpfs.h"
 
 namespace arkwell::disk {
 namespace {
@@ -311,6 +313,29 @@ TEST_F(DiskRun, ARunWhoseMinuteHasContinuationVolumesWaitsForTheNextMinute) {
   run.runWithReport(true);
   EXPECT_TRUE(run.outcome().aborted);
   EXPECT_EQ(QDir(q(dir / "dest")).entryList({"*.KBU"}).size(), 1);
+}
+
+// A destination that fills up in the middle of an archive: the job fails,
+// naming the archive and the reason; the earlier archive stays, nothing cut
+// or temporary is left, and the job is not stamped.
+TEST_F(DiskRun, ADestinationThatFillsUpFailsTheJobAndKeepsWhatWasThere) {
+  const test::SmallTmpfs disk(dir / "dest", 256);
+  if (!disk.mounted()) GTEST_SKIP() << disk.problem();
+  test::writeFile(dir / "dest/20260304-1000.KBU", "the earlier archive");
+  std::mt19937 random(5);
+  std::string noise(600 * 1024, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  test::writeFile(dir / "docs/noise.bin", noise);
+  addJob("Docs", dir / "docs", dir / "dest");
+  run.runWithReport(true);
+  ASSERT_EQ(run.outcome().failedJobs.size(), 1);
+  const std::string failure = run.outcome().failedJobs[0].toStdString();
+  EXPECT_NE(failure.find(dir / "dest/20260305-1030.KBU"), std::string::npos) << failure;
+  EXPECT_NE(failure.find("No space left on device"), std::string::npos) << failure;
+  EXPECT_TRUE(report().contains(text(67)));
+  EXPECT_EQ(QDir(q(dir / "dest")).entryList(QDir::Files), QStringList{"20260304-1000.KBU"});
+  EXPECT_EQ(test::readFile(dir / "dest/20260304-1000.KBU"), "the earlier archive");
+  EXPECT_EQ(data.diskJobs.cell(1, col::Last), "-");
 }
 
 TEST_F(DiskRun, ADestinationThatCannotBeMadeCountsNothingForItsJob) {
