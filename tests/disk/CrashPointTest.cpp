@@ -11,6 +11,7 @@
 #include <QDir>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -53,6 +54,26 @@ Files filesIn(const std::string& folder) {
     if (entry.is_regular_file()) files[entry.path().filename()] = test::readFile(entry.path());
   }
   return files;
+}
+
+// Runs `work` in a child process whose write `n` is a crash; the child's
+// exit status (kCrashExitStatus when the cut was reached), or -1.
+int exitStatusOfCrashAt(long n, const std::function<void()>& work) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    faults::arm(n, faults::Fault::crash);
+    work();
+    ::_exit(0);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+std::string labelOf(faults::Fault fault, long n, long writes) {
+  return std::string(fault == faults::Fault::crash ? "cut" : "failed") + " at write " + std::to_string(n) + " of " +
+         std::to_string(writes);
 }
 
 // One world per attempt: the same files, the same earlier archive, the same
@@ -122,9 +143,10 @@ struct Before {
   Files data;
 };
 
-// What must hold after any cut or failure. `newData`: the data folder after
-// an undisturbed run and save.
-void checkNothingLost(const World& world, const Before& before, const Files& newData, const std::string& label) {
+// What must hold after any cut or failure. `dataNow`: the data folder as the
+// attempt left it; `newData`: what a whole save of the same state writes.
+void checkNothingLost(const World& world, const Before& before, const Files& dataNow, const Files& newData,
+                      const std::string& label) {
   SCOPED_TRACE(label);
   const Files dest = filesIn(world.dest());
   ASSERT_TRUE(dest.count(kEarlierArchive));
@@ -140,7 +162,7 @@ void checkNothingLost(const World& world, const Before& before, const Files& new
       EXPECT_TRUE(platform::isArchiveFlagSet(source)) << source << " still says changed";
     }
   }
-  for (const auto& [name, bytes] : filesIn(world.data())) {
+  for (const auto& [name, bytes] : dataNow) {
     if (isTemporary(name)) continue;
     const bool old = before.data.count(name) && before.data.at(name) == bytes;
     const bool fresh = newData.count(name) && newData.at(name) == bytes;
@@ -181,40 +203,25 @@ TEST_F(CrashPoints, ABackupAndItsSaveCutOrFailedAtEveryWriteLoseNothing) {
 
   for (long n = 1; n <= writes; ++n) {
     for (const faults::Fault fault : {faults::Fault::crash, faults::Fault::fail}) {
-      const std::string label = std::string(fault == faults::Fault::crash ? "cut" : "failed") + " at write " +
-                                std::to_string(n) + " of " + std::to_string(writes);
+      const std::string label = labelOf(fault, n, writes);
       std::filesystem::remove_all(root);
       World world(root);
       const Before before{filesIn(world.dest()), filesIn(world.data())};
-      Files saved = newData;
       if (fault == faults::Fault::crash) {
-        std::fflush(nullptr);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-          faults::arm(n, fault);
-          world.runAndSave();
-          ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status)) << label;
-        EXPECT_EQ(WEXITSTATUS(status), faults::kCrashExitStatus) << label << ": the cut was reached";
-        checkNothingLost(world, before, newData, label);
+        EXPECT_EQ(exitStatusOfCrashAt(n, [&] { world.runAndSave(); }), faults::kCrashExitStatus)
+            << label << ": the cut was reached";
+        checkNothingLost(world, before, filesIn(world.data()), newData, label);
       } else {
         faults::arm(n, fault);
         const bool succeeded = world.runAndSave();
         faults::disarm();
         // A failed write of an archive flag only leaves the file flagged for the next run.
-        if (succeeded) EXPECT_TRUE(test::fileExists(world.dest() + "/" + kNewArchive)) << label;
-        const Files afterAttempt = filesIn(world.data());
-        // A failed run saves what it did (no new "last run"): compare with that.
-        checkNothingLost(world, before, world.savedNow(), label);
-        for (const auto& [name, bytes] : afterAttempt) {
-          if (isTemporary(name)) continue;
-          EXPECT_TRUE((before.data.count(name) && bytes == before.data.at(name)) || bytes == filesIn(world.data()).at(name))
-              << label << ": " << name << " is neither the old nor the new file";
+        if (succeeded) {
+          EXPECT_TRUE(test::fileExists(world.dest() + "/" + kNewArchive)) << label;
         }
+        const Files dataNow = filesIn(world.data());
+        // A failed run saves what it did (no new "last run"): compare with that.
+        checkNothingLost(world, before, dataNow, world.savedNow(), label);
       }
       checkNextRunSucceeds(world, label);
     }
@@ -246,22 +253,13 @@ TEST_F(CrashPoints, ARestoreCutOrFailedAtEveryWriteLeavesEachFileWholeOldOrNew) 
 
   for (long n = 1; n <= writes; ++n) {
     for (const faults::Fault fault : {faults::Fault::crash, faults::Fault::fail}) {
-      const std::string label = std::string(fault == faults::Fault::crash ? "cut" : "failed") + " at write " +
-                                std::to_string(n) + " of " + std::to_string(writes);
+      const std::string label = labelOf(fault, n, writes);
       test::TempDir target;
       prepareTarget(target.path());
       if (fault == faults::Fault::crash) {
-        std::fflush(nullptr);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-          faults::arm(n, fault);
-          archive::TBackupFile().Restore(dir / "r.KBU", target.path());
-          ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == faults::kCrashExitStatus) << label;
+        EXPECT_EQ(exitStatusOfCrashAt(n, [&] { archive::TBackupFile().Restore(dir / "r.KBU", target.path()); }),
+                  faults::kCrashExitStatus)
+            << label;
       } else {
         faults::arm(n, fault);
         archive::TBackupFile engine;
