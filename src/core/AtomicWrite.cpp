@@ -81,7 +81,9 @@ bool replaceFileContents(const QString& path, const QByteArray& bytes, QString* 
 }
 
 int removeAbandonedTemporaries(const QString& folder) {
-  const QStringList patterns{QStringLiteral("*") + QLatin1String(platform::kTemporaryMark) + QStringLiteral("??????")};
+  // Saves and restored files add six digits to the mark; archive volumes end with it.
+  const QString mark = QStringLiteral("*") + QLatin1String(platform::kTemporaryMark);
+  const QStringList patterns{mark + QStringLiteral("??????"), mark};
   int removed = 0;
   const QDateTime cutOff = QDateTime::currentDateTime().addSecs(-kAbandonedAfterSeconds);
   for (const QFileInfo& entry : QDir(folder).entryInfoList(patterns, QDir::Files | QDir::Hidden | QDir::System)) {

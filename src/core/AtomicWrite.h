@@ -14,10 +14,11 @@ namespace arkwell::core {
 // readable by its owner only when asked. A symbolic link is written through.
 bool replaceFileContents(const QString& path, const QByteArray& bytes, QString* error, bool ownerOnlyWhenNew = false);
 
-// Removes the temporary files that replaceFileContents left in `folder` when
-// the program was killed in the middle of a save: only files with its mark,
-// and only when older than a minute, so a save going on right now keeps its
-// file. Returns how many were removed.
+// Removes the temporary files that replaceFileContents (or the archive
+// writer) left in `folder` when the program was killed in the middle of a
+// save (or a backup): only files with the mark, and only when older than a
+// minute, so a save going on right now keeps its file. Returns how many were
+// removed.
 int removeAbandonedTemporaries(const QString& folder);
 
 }  // namespace arkwell::core

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QThread>
 
+#include "core/AtomicWrite.h"
 #include "core/Clock.h"
 #include "core/CoreError.h"
 #include "core/FolderRoutines.h"
@@ -288,6 +289,8 @@ JobResult DiskBackupRun::MaakBackup(const QString& source, const QString& archiv
     result.reason = message;
     return result;
   }
+  // Volumes of an archive that a crash cut short would fill the destination.
+  core::removeAbandonedTemporaries(folder);
   // A run earlier in the same minute left an archive of this name. The engine
   // replaces it only with a complete archive, but one with no file is removed
   // below: a second name for it brings it back then. The archive keeps its

@@ -1,5 +1,7 @@
 // Disk backup runs through a scripted host, on real folders and archives.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include <QDir>
@@ -336,6 +338,24 @@ TEST_F(DiskRun, ADestinationThatFillsUpFailsTheJobAndKeepsWhatWasThere) {
   EXPECT_EQ(QDir(q(dir / "dest")).entryList(QDir::Files), QStringList{"20260304-1000.KBU"});
   EXPECT_EQ(test::readFile(dir / "dest/20260304-1000.KBU"), "the earlier archive");
   EXPECT_EQ(data.diskJobs.cell(1, col::Last), "-");
+}
+
+// The volumes of an archive that a crash cut short are removed by the next
+// run into that destination, once they are older than a minute.
+TEST_F(DiskRun, VolumesLeftByACrashGoAtTheNextRun) {
+  addJob("Docs", source("docs", {"a.txt"}), dir / "dest");
+  for (const char* name : {"20260301-0900.KBU.arkwelltmp", "20260301-0900.002.arkwelltmp", "fresh.KBU.arkwelltmp",
+                           "notes.arkwelltmp.txt"}) {
+    test::writeFile(dir / ("dest/" + std::string(name)), "left over");
+  }
+  const timespec old[2] = {{1700000000, 0}, {1700000000, 0}};
+  for (const char* name : {"20260301-0900.KBU.arkwelltmp", "20260301-0900.002.arkwelltmp", "notes.arkwelltmp.txt"}) {
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / ("dest/" + std::string(name))).c_str(), old, 0), 0);
+  }
+  run.runWithReport(true);
+  EXPECT_EQ(QDir(q(dir / "dest")).entryList(QDir::Files),
+            (QStringList{"20260305-1030.KBU", "fresh.KBU.arkwelltmp", "notes.arkwelltmp.txt"}))
+      << "a temporary file of a run going on now, and the user's own file, stay";
 }
 
 TEST_F(DiskRun, ADestinationThatCannotBeMadeCountsNothingForItsJob) {
