@@ -103,7 +103,9 @@ TEST(ArchiveFormat, InflaterNamesEachKindOfDamage) {
   for (const Case& c : cases) {
     size_t produced = 0;
     EXPECT_EQ(inflater.inflate(c.stream.data(), c.stream.size(), out.data(), produced), c.expected) << c.label;
-    if (c.expected == InflateResult::ok) EXPECT_EQ(out.substr(0, produced), fullBlock) << c.label;
+    if (c.expected == InflateResult::ok) {
+      EXPECT_EQ(out.substr(0, produced), fullBlock) << c.label;
+    }
   }
 }
 

@@ -158,7 +158,9 @@ TEST_F(Selection, FilesChangedWhileReadAreNamedAndKeepTheirArchiveFlag) {
     if (file == lastFile) return;
     lastFile = file;
     if (file == src("grows.bin")) std::ofstream(file, std::ios::app) << "more";
-    if (file == src("shrinks.bin")) ASSERT_EQ(::truncate(file.c_str(), 100), 0);
+    if (file == src("shrinks.bin")) {
+      ASSERT_EQ(::truncate(file.c_str(), 100), 0);
+    }
     if (file == src("rewritten.bin")) {
       const timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 0}};
       ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
