@@ -45,12 +45,12 @@ TEST(FtpListing, UnknownLinesAreSkippedNeverTakenForFolders) {
            "",
            "total 24",
            "drwxr-xr-x",
-           "drwxr-xr-x   2 user group 4096 Mar  5 14:30",     // no name
-           "drwxr-xr-x   2 user group 4096 Foo  5 14:30 x",   // no month
-           "drwxr-xr-x   2 user group size Mar  5 14:30 x",   // no size
-           "drwxr-xr-x   2 user group 4096 Mar 32 14:30 x",   // no day
-           "drwxr-xr-x   2 user group 4096 Mar  5 143 x",     // neither time nor year
-           "xrwxr-xr-x   2 user group 4096 Mar  5 14:30 x",   // no type
+           "drwxr-xr-x   2 user group 4096 Mar  5 14:30",    // no name
+           "drwxr-xr-x   2 user group 4096 Foo  5 14:30 x",  // no month
+           "drwxr-xr-x   2 user group size Mar  5 14:30 x",  // no size
+           "drwxr-xr-x   2 user group 4096 Mar 32 14:30 x",  // no day
+           "drwxr-xr-x   2 user group 4096 Mar  5 143 x",    // neither time nor year
+           "xrwxr-xr-x   2 user group 4096 Mar  5 14:30 x",  // no type
            "03-05-24  02:30PM       <FILE>          x",
            "03-05-24  2:30PM       <DIR>          x",
            "03-05-24  02:30PM       <DIR>",

@@ -1,0 +1,464 @@
+#include "ftp/FtpClient.h"
+
+#include <curl/curl.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUrl>
+#include <cstdlib>
+
+namespace arkwell::ftp {
+
+namespace {
+
+// A listing larger than this is no folder listing anyone can use.
+constexpr qsizetype kMaxListingBytes = 64 * 1024 * 1024;
+constexpr const char* kSystemCaFolder = "/etc/ssl/certs";
+
+struct GlobalInit {
+  GlobalInit() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+};
+
+void ensureGlobalInit() {
+  static GlobalInit init;
+}
+
+// Failures after which libcurl has closed the connection.
+bool connectionLost(CURLcode code) {
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_LOGIN_DENIED:
+    case CURLE_ABORTED_BY_CALLBACK:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_PEER_FAILED_VERIFICATION: return true;
+    default: return false;
+  }
+}
+
+// "/a/b/../c" -> "/a/c"; always absolute, no trailing separator but the root.
+QString cleanPath(const QString& path) {
+  QStringList parts;
+  for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    if (part == QLatin1String(".")) continue;
+    if (part == QLatin1String("..")) {
+      if (!parts.isEmpty()) parts.removeLast();
+      continue;
+    }
+    parts << part;
+  }
+  return QLatin1Char('/') + parts.join(QLatin1Char('/'));
+}
+
+}  // namespace
+
+struct FtpClient::Handles {
+  CURLM* multi = nullptr;
+  CURL* easy = nullptr;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+  Handles() {
+    ensureGlobalInit();
+    multi = curl_multi_init();
+    easy = curl_easy_init();
+  }
+  ~Handles() {
+    if (easy) curl_easy_cleanup(easy);
+    if (multi) curl_multi_cleanup(multi);  // closes the cached connection (QUIT)
+  }
+};
+
+struct FtpClient::Request {
+  QString url;
+  bool nobody = true;
+  curl_slist* quote = nullptr;
+  // Transfers.
+  QFile* source = nullptr;
+  QSaveFile* target = nullptr;
+  QByteArray* listing = nullptr;
+  int64_t uploadSize = 0;
+  bool writeFailed = false;
+  bool tooLarge = false;
+  ~Request() {
+    if (quote) curl_slist_free_all(quote);
+  }
+  bool transfers() const { return source || target || listing; }
+};
+
+FtpClient::FtpClient() = default;
+
+FtpClient::~FtpClient() {
+  events = {};
+  handles_.reset();
+}
+
+void FtpClient::setConnected(bool connected) {
+  if (connected_ == connected) return;
+  connected_ = connected;
+  if (!connected) handles_.reset();
+  if (events.connectionChanged) events.connectionChanged(connected);
+}
+
+QString FtpClient::pathOf(const QString& name) const {
+  if (name.startsWith(QLatin1Char('/'))) return cleanPath(name);
+  return cleanPath(cwd_ + QLatin1Char('/') + name);
+}
+
+QString FtpClient::urlOf(const QString& path, bool folder) const {
+  QString host = endpoint_.host.trimmed();
+  if (host.contains(QLatin1Char(':'))) host = QLatin1Char('[') + host + QLatin1Char(']');
+  // "%2F" makes the path absolute (from the server's root), not from the login folder.
+  QString url =
+      QStringLiteral("ftp://") + host + QLatin1Char(':') + QString::number(endpoint_.port) + QStringLiteral("/%2F");
+  QStringList encoded;
+  for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+    encoded << QString::fromLatin1(QUrl::toPercentEncoding(part));
+  url += encoded.join(QLatin1Char('/'));
+  if (folder) url += QLatin1Char('/');
+  return url;
+}
+
+void FtpClient::recordTrace(int type, const char* data, size_t size) {
+  const QByteArray block(data, static_cast<qsizetype>(size));
+  switch (type) {
+    case CURLINFO_HEADER_IN: trace_ << QStringLiteral("<<-") + QString::fromUtf8(block).trimmed(); break;
+    case CURLINFO_HEADER_OUT: {
+      // One entry per line; an LF right after a CR belongs to it.
+      QString text = QString::fromUtf8(block);
+      text.replace(QLatin1String("\r\n"), QLatin1String("\r"));
+      for (const QString& line : text.split(QLatin1Char('\r'), Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1String("PASS "), Qt::CaseInsensitive))
+          trace_ << QStringLiteral("->> PASS ****");
+        else
+          trace_ << QStringLiteral("->> ") + line;
+      }
+      break;
+    }
+    case CURLINFO_TEXT: {
+      const QString message = QString::fromUtf8(block).trimmed();
+      if (message.isEmpty()) break;
+      trace_ << message;
+      if (events.status) events.status(message);
+      break;
+    }
+    default: break;
+  }
+}
+
+int FtpClient::debugCallback(void*, int type, char* data, size_t size, void* self) {
+  static_cast<FtpClient*>(self)->recordTrace(type, data, size);
+  return 0;
+}
+
+int FtpClient::progressCallback(void* self, int64_t dltotal, int64_t dlnow, int64_t ultotal, int64_t ulnow) {
+  auto* client = static_cast<FtpClient*>(self);
+  if (client->abortRequested_) return 1;
+  if (client->transferring_) {
+    const int64_t now = client->uploading_ ? ulnow : dlnow;
+    const int64_t total = client->uploading_ ? ultotal : dltotal;
+    if (now != client->reported_ && client->events.transferProgress) {
+      client->reported_ = now;
+      client->events.transferProgress(client->uploading_, now, total);
+    }
+  }
+  return 0;
+}
+
+namespace {
+
+size_t readFromFile(char* buffer, size_t size, size_t count, void* request) {
+  QFile* file = static_cast<QFile*>(request);
+  const qint64 got = file->read(buffer, static_cast<qint64>(size * count));
+  return got < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(got);
+}
+
+}  // namespace
+
+bool FtpClient::perform(Request& request) {
+  if (busy_) {
+    lastError_ = QStringLiteral("FTP server %1: another command is still waiting for its answer").arg(endpoint_.name);
+    return false;
+  }
+  if (!handles_) handles_ = std::make_unique<Handles>();
+  CURL* easy = handles_->easy;
+  curl_easy_reset(easy);
+  const QByteArray url = request.url.toUtf8();
+  const QByteArray user = endpoint_.user.toUtf8();
+  const QByteArray password = endpoint_.password.toUtf8();
+  const long seconds = std::max(1, timeoutMs_ / 1000);
+  curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+  curl_easy_setopt(easy, CURLOPT_PORT, static_cast<long>(endpoint_.port));
+  curl_easy_setopt(easy, CURLOPT_USERNAME, user.constData());
+  curl_easy_setopt(easy, CURLOPT_PASSWORD, password.constData());
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutMs_));
+  curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
+  curl_easy_setopt(easy, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(timeoutMs_));
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, seconds);
+  curl_easy_setopt(easy, CURLOPT_PROXY, "");  // never a proxy, whatever the environment says
+  curl_easy_setopt(easy, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 65536L);
+  if (!endpoint_.passive) curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
+  QByteArray caFile;
+  if (endpoint_.tls) {
+    curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_CAPATH, kSystemCaFolder);
+    caFile = qgetenv("ARKWELLBACKUP_CA_FILE");
+    if (!caFile.isEmpty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.constData());
+  }
+  curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
+  curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &FtpClient::debugCallback);
+  curl_easy_setopt(easy, CURLOPT_DEBUGDATA, this);
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &FtpClient::progressCallback);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+  handles_->errorBuffer[0] = '\0';
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, handles_->errorBuffer);
+  if (request.quote) curl_easy_setopt(easy, CURLOPT_QUOTE, request.quote);
+  if (request.nobody) curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+  if (request.listing) {
+    curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 1L);
+    curl_easy_setopt(
+        easy, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* user) -> size_t {
+          auto* r = static_cast<Request*>(user);
+          const size_t bytes = size * count;
+          if (r->listing->size() + static_cast<qsizetype>(bytes) > kMaxListingBytes) {
+            r->tooLarge = true;
+            return 0;
+          }
+          r->listing->append(data, static_cast<qsizetype>(bytes));
+          return bytes;
+        });
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &request);
+  } else if (request.target) {
+    curl_easy_setopt(
+        easy, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* user) -> size_t {
+          auto* r = static_cast<Request*>(user);
+          const qint64 bytes = static_cast<qint64>(size * count);
+          if (r->target->write(data, bytes) != bytes) {
+            r->writeFailed = true;
+            return 0;
+          }
+          return static_cast<size_t>(bytes);
+        });
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &request);
+  } else if (request.source) {
+    curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(easy, CURLOPT_READFUNCTION, &readFromFile);
+    curl_easy_setopt(easy, CURLOPT_READDATA, request.source);
+    curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.uploadSize));
+  }
+
+  busy_ = true;
+  abortRequested_ = false;
+  transferring_ = request.source || request.target;
+  uploading_ = request.source != nullptr;
+  reported_ = -1;
+  if (transferring_ && events.transferBegin) events.transferBegin(uploading_, uploading_ ? request.uploadSize : 0);
+
+  CURLM* multi = handles_->multi;
+  curl_multi_add_handle(multi, easy);
+  CURLcode result = CURLE_OK;
+  bool aborted = false;
+  int running = 1;
+  QElapsedTimer sincePump;
+  sincePump.start();
+  while (running) {
+    if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+    if (!running) break;
+    curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
+    if (sincePump.elapsed() >= kPollMs) {
+      sincePump.restart();
+      if (events.pump) events.pump();
+    }
+    if (abortRequested_) {
+      aborted = true;
+      break;
+    }
+  }
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+    if (message->msg == CURLMSG_DONE && message->easy_handle == easy) result = message->data.result;
+  }
+  curl_multi_remove_handle(multi, easy);
+  if (aborted) result = CURLE_ABORTED_BY_CALLBACK;
+  if (transferring_ && events.transferEnd) events.transferEnd(uploading_);
+  transferring_ = false;
+  busy_ = false;
+
+  if (result == CURLE_OK) return true;
+  QString reason = QString::fromUtf8(handles_->errorBuffer).trimmed();
+  if (reason.isEmpty()) reason = QString::fromUtf8(curl_easy_strerror(result));
+  if (result == CURLE_ABORTED_BY_CALLBACK) reason = QStringLiteral("aborted");
+  if (request.writeFailed) reason = QStringLiteral("cannot write the local file");
+  if (request.tooLarge) reason = QStringLiteral("the folder listing is larger than 64 MiB");
+  long reply = 0;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply);
+  lastError_ = QStringLiteral("FTP server %1 (%2:%3): %4")
+                   .arg(endpoint_.name.isEmpty() ? endpoint_.host : endpoint_.name, endpoint_.host)
+                   .arg(endpoint_.port)
+                   .arg(reason);
+  if (reply >= 400) lastError_ += QStringLiteral(" (reply %1)").arg(reply);
+  if (connectionLost(result)) setConnected(false);
+  return false;
+}
+
+bool FtpClient::checkConnected() {
+  if (connected_) return true;
+  lastError_ = QStringLiteral("FTP server %1: not connected").arg(endpoint_.name);
+  return false;
+}
+
+bool FtpClient::connect(const FtpEndpoint& endpoint) {
+  disconnect();
+  endpoint_ = endpoint;
+  if (endpoint.port <= 0 || endpoint.port > 65535) {
+    lastError_ = QStringLiteral("FTP server %1: no valid port").arg(endpoint.name);
+    return false;
+  }
+  if (endpoint.host.trimmed().isEmpty()) {
+    lastError_ = QStringLiteral("FTP server %1: no host").arg(endpoint.name);
+    return false;
+  }
+  Request request;
+  request.url = QStringLiteral("ftp://%1:%2/")
+                    .arg(endpoint_.host.contains(QLatin1Char(':'))
+                             ? QLatin1Char('[') + endpoint_.host.trimmed() + QLatin1Char(']')
+                             : endpoint_.host.trimmed())
+                    .arg(endpoint_.port);
+  if (!perform(request)) {
+    handles_.reset();
+    return false;
+  }
+  const char* entry = nullptr;
+  curl_easy_getinfo(handles_->easy, CURLINFO_FTP_ENTRY_PATH, &entry);
+  cwd_ = cleanPath(entry ? QString::fromUtf8(entry) : QStringLiteral("/"));
+  setConnected(true);
+  return true;
+}
+
+void FtpClient::disconnect() {
+  if (busy_) abortRequested_ = true;
+  setConnected(false);
+  handles_.reset();
+}
+
+bool FtpClient::changeDir(const QString& folder) {
+  if (!checkConnected()) return false;
+  Request request;
+  const QString path = pathOf(folder);
+  request.url = urlOf(path, true);
+  if (!perform(request)) return false;
+  cwd_ = path;
+  return true;
+}
+
+bool FtpClient::changeDirUp() {
+  return changeDir(QStringLiteral(".."));
+}
+
+QString FtpClient::retrieveCurrentDir() {
+  // The server confirms the folder by changing into it.
+  if (!checkConnected()) return {};
+  Request request;
+  request.url = urlOf(cwd_, true);
+  return perform(request) ? cwd_ : QString();
+}
+
+namespace {
+
+curl_slist* command(const QString& verb, const QString& path) {
+  return curl_slist_append(nullptr, (verb + QLatin1Char(' ') + path).toUtf8().constData());
+}
+
+}  // namespace
+
+bool FtpClient::makeDir(const QString& name) {
+  if (!checkConnected()) return false;
+  Request request;
+  request.url = urlOf(cwd_, true);
+  request.quote = command(QStringLiteral("MKD"), pathOf(name));
+  return perform(request);
+}
+
+bool FtpClient::removeDir(const QString& name) {
+  if (!checkConnected()) return false;
+  Request request;
+  request.url = urlOf(cwd_, true);
+  request.quote = command(QStringLiteral("RMD"), pathOf(name));
+  return perform(request);
+}
+
+bool FtpClient::deleteFile(const QString& name) {
+  if (!checkConnected()) return false;
+  Request request;
+  request.url = urlOf(cwd_, true);
+  request.quote = command(QStringLiteral("DELE"), pathOf(name));
+  return perform(request);
+}
+
+bool FtpClient::list(QByteArray& listing) {
+  if (!checkConnected()) return false;
+  QByteArray received;
+  Request request;
+  request.url = urlOf(cwd_, true);
+  request.nobody = false;
+  request.listing = &received;
+  if (!perform(request)) return false;
+  listing = received;
+  return true;
+}
+
+bool FtpClient::upload(const QString& localPath, const QString& remoteName) {
+  if (!checkConnected()) return false;
+  QFile source(localPath);
+  if (!source.open(QIODevice::ReadOnly)) {
+    lastError_ = QStringLiteral("Cannot open %1: %2").arg(localPath, source.errorString());
+    return false;
+  }
+  Request request;
+  request.url = urlOf(pathOf(remoteName), false);
+  request.nobody = false;
+  request.source = &source;
+  request.uploadSize = source.size();
+  return perform(request);
+}
+
+bool FtpClient::download(const QString& remoteName, const QString& localPath, bool replace) {
+  if (!checkConnected()) return false;
+  if (!replace && QFileInfo::exists(localPath)) {
+    lastError_ = QStringLiteral("%1 exists already").arg(localPath);
+    return false;
+  }
+  QSaveFile target(localPath);
+  if (!target.open(QIODevice::WriteOnly)) {
+    lastError_ = QStringLiteral("Cannot write %1: %2").arg(localPath, target.errorString());
+    return false;
+  }
+  Request request;
+  request.url = urlOf(pathOf(remoteName), false);
+  request.nobody = false;
+  request.target = &target;
+  if (!perform(request)) {
+    target.cancelWriting();
+    return false;
+  }
+  if (!target.commit()) {
+    lastError_ = QStringLiteral("Cannot write %1: %2").arg(localPath, target.errorString());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace arkwell::ftp
