@@ -34,6 +34,7 @@ void readServer(const ProfileFile& ini, int slot, FtpServerSettings& server) {
       UnscramblePassword(ini.readString(section, QStringLiteral("Password"))).left(FtpServerSettings::kMaxTextLength);
   server.port = text("Port");
   server.userId = text("UserID");
+  server.tls = ini.readBool(section, QStringLiteral("TLS"), false);
 }
 
 void writeServer(ProfileFile& ini, int slot, const FtpServerSettings& server) {
@@ -46,6 +47,7 @@ void writeServer(ProfileFile& ini, int slot, const FtpServerSettings& server) {
   ini.writeString(section, QStringLiteral("Password"), ScramblePassword(server.password));
   ini.writeString(section, QStringLiteral("Port"), server.port);
   ini.writeString(section, QStringLiteral("UserID"), server.userId);
+  ini.writeBool(section, QStringLiteral("TLS"), server.tls);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ struct FtpServerSettings {
   QString password;
   QString port;  // stored as text
   QString userId;
+  bool tls = false;  // "TLS": explicit TLS on control and data connections
 
   bool operator==(const FtpServerSettings&) const = default;
 };

@@ -201,6 +201,7 @@ void WriteAgentConfig(const PathRecord& paths, const ProgramData& data, const QS
     str("FTP", key("BaseDir") + n, server.baseDir);
     flag("FTP", key("Passive") + n, server.passive);
     flag("FTP", key("CanBeUsed") + n, server.canBeUsed);
+    flag("FTP", key("TLS") + n, server.tls);
   }
   num("FTP", key("RemoveAfter"), s.ftpMaxDays);
   num("FTP", key("MinKeep"), s.ftpMinKeep);
