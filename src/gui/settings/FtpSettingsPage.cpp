@@ -50,6 +50,8 @@ FtpSettingsPage::FtpSettingsPage(core::ProgramData& data, core::DialogService& d
   baseDir_ = addEdit(QStringLiteral("ftpBaseDirEdit"));
   passive_ = new QCheckBox(QStringLiteral("Passive "), serverGroup_);
   passive_->setObjectName(QStringLiteral("ftpPassiveCheck"));
+  tls_ = new QCheckBox(QStringLiteral("Use TLS (FTPS)"), serverGroup_);
+  tls_->setObjectName(QStringLiteral("cbTLS"));
   nameLabel_ = addLabel(QStringLiteral("Name:"), QStringLiteral("ftpNameLabel"), name_);
   hostLabel_ = addLabel(QStringLiteral("FTP-Host:"), QStringLiteral("ftpHostLabel"), host_);
   userLabel_ = addLabel(QStringLiteral("UserID:"), QStringLiteral("ftpUserLabel"), user_);
@@ -80,6 +82,7 @@ FtpSettingsPage::FtpSettingsPage(core::ProgramData& data, core::DialogService& d
     fields->addWidget(edit, row++, 1);
   }
   fields->addWidget(passive_, row++, 1);
+  fields->addWidget(tls_, row++, 1);
   fields->addWidget(baseDirLabel_, row, 0);
   fields->addWidget(baseDir_, row++, 1);
   auto* test = new QHBoxLayout;
@@ -120,6 +123,7 @@ QLineEdit* FtpSettingsPage::addEdit(const QString& name) {
 void FtpSettingsPage::load() {
   loadBound();
   setInternetAccess(data_.settings.internetAccess);
+  emit loaded();
 }
 
 void FtpSettingsPage::setInternetAccess(int access) {

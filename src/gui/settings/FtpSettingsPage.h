@@ -2,7 +2,8 @@
 // Settings sub-page "FTP backup": the five server slots (list, fields, arrow
 // buttons, connection test) and the retention of FTP backup sets. Only the
 // retention is bound here; the server controls are reached through the
-// accessors by the code that owns the servers.
+// accessors by the code that owns the servers, which fills them again on
+// loaded().
 #include "gui/settings/SettingsSubPage.h"
 
 class QCheckBox;
@@ -38,10 +39,15 @@ class FtpSettingsPage : public SettingsSubPage {
   QLineEdit* passwordEdit() const { return password_; }
   QLineEdit* portEdit() const { return port_; }
   QCheckBox* passiveCheck() const { return passive_; }
+  QCheckBox* tlsCheck() const { return tls_; }
   QLineEdit* baseDirEdit() const { return baseDir_; }
   QPushButton* testConnectionButton() const { return test_; }
   QLabel* testStatusLabel() const { return testStatus_; }
   RetentionGroup* retentionGroup() const { return retention_; }
+
+ signals:
+  // load() ran: the settings may hold other server records now.
+  void loaded();
 
  private:
   QLabel* addLabel(const QString& caption, const QString& name, QWidget* buddy);
@@ -59,6 +65,7 @@ class FtpSettingsPage : public SettingsSubPage {
   QLineEdit* password_;
   QLineEdit* port_;
   QCheckBox* passive_;
+  QCheckBox* tls_;
   QLineEdit* baseDir_;
   QLabel* nameLabel_;
   QLabel* hostLabel_;
