@@ -18,6 +18,8 @@
 #include "gui/DetailsPanel.h"
 #include "gui/DiskJobsController.h"
 #include "gui/DiskRestoreController.h"
+#include "gui/FtpJobsController.h"
+#include "gui/FtpServersController.h"
 #include "gui/PageControl.h"
 #include "gui/RunDisplay.h"
 #include "gui/SelectFilesDialog.h"
@@ -41,9 +43,11 @@ MainWindow::MainWindow(core::DialogService& dialogs, QStringList arguments, QWid
       arguments_(std::move(arguments)),
       commandLine_(core::parseCommandLine(arguments_)),
       diskRun_(*this, data_, backupFile_, runControl_),
-      runner_(*this, diskRun_),
+      ftpRun_(*this, data_, backupFile_, ftpClient_),
+      runner_(*this, diskRun_, ftpRun_),
       restoreRun_(*this, data_, backupFile_, runControl_, diskRun_) {
   runner_.closeWindow = [this] { close(); };
+  ftpConnected = [this] { return ftpClient_.connected(); };
   // Read first: a command-line backup never waits on a message box, not even
   // one raised while starting.
   CommandLineMode = commandLine_.autoRun();
@@ -106,6 +110,13 @@ void MainWindow::buildPages() {
   diskJobs_ = new DiskJobsController(
       *diskPage_, data_, texts_, dialogs_, [this](bool full) { startDiskBackup(full); }, this);
   connect(diskJobs_, &DiskJobsController::changed, this, [this] { setSettingsChanged(true); });
+  ftpJobs_ = new FtpJobsController(
+      *ftpPage_, data_, texts_, dialogs_, [this](bool full) { startFtpBackup(full); }, this);
+  connect(ftpJobs_, &FtpJobsController::changed, this, [this] { setSettingsChanged(true); });
+  ftpServers_ = new FtpServersController(*settingsPage_->ftpPage(), data_, texts_, dialogs_, ftpClient_, this);
+  connect(ftpServers_, &FtpServersController::changed, this, [this] { setSettingsChanged(true); });
+  // Every use of the client (runs, restores, the test button) moves the test button's caption.
+  ftpClient_.events.connectionChanged = [this](bool connected) { ftpServers_->connectionChanged(connected); };
 
   details_ = new DetailsPanel(this);
   progress_ = new ProgressPanel(this);

@@ -16,6 +16,9 @@
 #include "core/RunHost.h"
 #include "disk/DiskBackupRun.h"
 #include "disk/DiskRestoreRun.h"
+#include "ftp/FtpBackupRun.h"
+#include "ftp/FtpClient.h"
+#include "ftp/TransferDisplay.h"
 #include "gui/RunDisplay.h"
 #include "report/RunReport.h"
 #include "schedule/BatchRunner.h"
@@ -29,6 +32,8 @@ namespace arkwell::gui {
 
 class DetailsPanel;
 class DiskJobsController;
+class FtpJobsController;
+class FtpServersController;
 class DiskRestoreController;
 class SelectFilesDialog;
 class DiskRestorePage;
@@ -115,6 +120,10 @@ class MainWindow : public QMainWindow, public core::RunHost {
 
   // The full and incremental buttons of the disk page.
   void startDiskBackup(bool full);
+  // The full and incremental buttons of the FTP page.
+  void startFtpBackup(bool full);
+  ftp::FtpClient& ftpClient() { return ftpClient_; }
+  ftp::FtpBackupRun& ftpRun() { return ftpRun_; }
   // The command-line runner: the requested backups, then close (and power off).
   void runCommandLineBatch();
   // A later start handed over its arguments. With backup switches they run
@@ -133,6 +142,8 @@ class MainWindow : public QMainWindow, public core::RunHost {
   disk::RunControl& runControl() { return runControl_; }
   schedule::BatchRunner& batchRunner() { return runner_; }
   DiskJobsController* diskJobs() const { return diskJobs_; }
+  FtpJobsController* ftpJobs() const { return ftpJobs_; }
+  FtpServersController* ftpServers() const { return ftpServers_; }
   DiskRestoreController* diskRestore() const { return diskRestore_; }
 
   // Hooks for the later subsystems (null: nothing to do yet).
@@ -254,10 +265,16 @@ class MainWindow : public QMainWindow, public core::RunHost {
   archive::TBackupFile backupFile_{"BackupFile1"};
   disk::RunControl runControl_;
   disk::DiskBackupRun diskRun_;
+  // The one FTP client every FTP run, restore and test shares.
+  ftp::FtpClient ftpClient_;
+  ftp::TransferDisplay ftpTransfers_{*this, ftpClient_};
+  ftp::FtpBackupRun ftpRun_;
   schedule::BatchRunner runner_;
   disk::DiskRestoreRun restoreRun_;
   TableModel* scheduleModel_ = nullptr;
   DiskJobsController* diskJobs_ = nullptr;
+  FtpJobsController* ftpJobs_ = nullptr;
+  FtpServersController* ftpServers_ = nullptr;
   DiskRestoreController* diskRestore_ = nullptr;
 
   PageControl* pages_ = nullptr;

@@ -6,6 +6,7 @@
 #include "gui/DetailsPanel.h"
 #include "gui/DiskJobsController.h"
 #include "gui/DiskRestoreController.h"
+#include "gui/FtpJobsController.h"
 #include "gui/MainWindow.h"
 #include "gui/PageControl.h"
 #include "gui/SplashDialog.h"
@@ -41,6 +42,7 @@ void MainWindow::pageChanged(int /*from*/, int to) {
   if (to >= 0 && to <= kSettingsPage && kPageTopics[to] != 0) setHelpTopic(kPageTopics[to]);
   progress_->setVisible(to >= kDiskBackupPage && to <= kFtpRestorePage);
   if (to == kDiskBackupPage && diskJobs_) diskJobs_->SetButtons();
+  if (to == kFtpBackupPage && ftpJobs_) ftpJobs_->SetFTPButtons();
   if (to == kDiskRestorePage && diskRestore_) diskRestore_->pageShown();
 }
 

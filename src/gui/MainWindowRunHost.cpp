@@ -104,6 +104,11 @@ void MainWindow::startDiskBackup(bool full) {
   diskPage_->model()->reload();
 }
 
+void MainWindow::startFtpBackup(bool full) {
+  ftpRun_.runWithReport(full);
+  ftpPage_->model()->reload();
+}
+
 void MainWindow::runCommandLineBatch() {
   // Not in the middle of another run: try again when the timer comes round.
   if (runInProgress()) {
@@ -121,6 +126,7 @@ void MainWindow::runBatch(const core::RunRequests& batch, bool autoRun,
   runner_.finished = nullptr;
   batchRunning_ = false;
   diskPage_->model()->reload();
+  ftpPage_->model()->reload();
 }
 
 bool MainWindow::runInProgress() const {
@@ -189,6 +195,7 @@ void MainWindow::testCommand(bool before) {
 
 void MainWindow::abortRuns() {
   diskRun_.abort();
+  if (busy.ftpRun) ftpRun_.abort();
 }
 
 core::ReportEnd MainWindow::EndReport() {

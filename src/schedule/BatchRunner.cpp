@@ -8,8 +8,8 @@
 
 namespace arkwell::schedule {
 
-BatchRunner::BatchRunner(core::RunHost& host, disk::DiskBackupRun& disk)
-    : pause([](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }), host_(host), disk_(disk) {}
+BatchRunner::BatchRunner(core::RunHost& host, disk::DiskBackupRun& disk, ftp::FtpBackupRun& ftp)
+    : pause([](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }), host_(host), disk_(disk), ftp_(ftp) {}
 
 QString BatchOutcome::summary() const {
   QStringList parts;
@@ -34,11 +34,22 @@ BatchOutcome BatchRunner::Timer1Timer(const core::RunRequests& requests, bool au
   }
   for (const bool full : {true, false}) {
     const bool requested = full ? requests.RunFullFtp : requests.RunIncrFtp;
-    if (requested && !ftpBackup) outcome.failures << QStringLiteral("FTP backups are not available in this version");
-    if (requested && ftpBackup && !ftpBackup(full)) {
+    if (requested && !ftp_.runInBatch(full)) {
+      // Another FTP run is still going: the batch ends here, but its report
+      // is finished and a command-line start still closes (no power-off).
       outcome.failures << QStringLiteral("an FTP backup was already running");
+      outcome.report = host_.EndReport();
       if (finished) finished(outcome);
+      if (autoRun) {
+        closing = true;
+        if (closeWindow) closeWindow();
+      }
       return outcome;
+    }
+    if (requested) {
+      const QString kind = full ? QStringLiteral("full FTP backup") : QStringLiteral("incremental FTP backup");
+      for (const QString& problem : ftp_.outcome().problems())
+        outcome.failures << kind + QStringLiteral(", ") + problem;
     }
     if (full) pause(kPauseMs);
   }

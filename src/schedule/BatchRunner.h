@@ -8,6 +8,7 @@
 #include "core/CommandLine.h"
 #include "core/RunHost.h"
 #include "disk/DiskBackupRun.h"
+#include "ftp/FtpBackupRun.h"
 
 namespace arkwell::schedule {
 
@@ -25,11 +26,8 @@ class BatchRunner {
  public:
   static constexpr int kPauseMs = 1000;
 
-  BatchRunner(core::RunHost& host, disk::DiskBackupRun& disk);
+  BatchRunner(core::RunHost& host, disk::DiskBackupRun& disk, ftp::FtpBackupRun& ftp);
 
-  // An FTP backup step (full or incremental). Returns false when an FTP
-  // backup was already running, which ends the batch at once.
-  std::function<bool(bool full)> ftpBackup;
   // The pause between steps; a plain sleep that handles no events.
   std::function<void(int ms)> pause;
   // Closes the program's window.
@@ -44,6 +42,7 @@ class BatchRunner {
  private:
   core::RunHost& host_;
   disk::DiskBackupRun& disk_;
+  ftp::FtpBackupRun& ftp_;
 };
 
 }  // namespace arkwell::schedule

@@ -18,7 +18,9 @@ class BatchRunnerTest : public ::testing::Test {
   archive::TBackupFile engine;
   disk::RunControl control;
   disk::DiskBackupRun disk{host, data, engine, control};
-  BatchRunner runner{host, disk};
+  ftp::FtpClient client;
+  ftp::FtpBackupRun ftpRun{host, data, engine, client};
+  BatchRunner runner{host, disk, ftpRun};
 
   void SetUp() override {
     test::writeFile(dir / "src/a.txt", "a");
@@ -90,7 +92,7 @@ TEST_F(BatchRunnerTest, TellsWhatFailedBeforeItPowersOff) {
   EXPECT_FALSE(outcome.succeeded());
   ASSERT_EQ(outcome.failures.size(), 2) << outcome.summary().toStdString();
   EXPECT_TRUE(outcome.failures[0].startsWith("full disk backup, Docs: ")) << outcome.failures[0].toStdString();
-  EXPECT_EQ(outcome.failures[1], "FTP backups are not available in this version");
+  EXPECT_EQ(outcome.failures[1], "full FTP backup, Error: No backups defined");
   EXPECT_TRUE(outcome.summary().endsWith("; report: /reports/BackupReport_2026_03_05__22_30.rep"));
   EXPECT_FALSE(outcome.summary().contains("Mail")) << "the job that succeeded is not named";
 
@@ -106,6 +108,27 @@ TEST_F(BatchRunnerTest, TellsWhatFailedBeforeItPowersOff) {
 
   host.reportEnd = {};
   EXPECT_TRUE(runner.Timer1Timer(requests, true, closing).succeeded());
+}
+
+// An FTP step that finds an FTP run busy ends the batch, yet the report is
+// finished and a command-line start closes, failed, without powering off.
+TEST_F(BatchRunnerTest, AnFtpRunAlreadyBusyEndsTheBatchButNotTheReport) {
+  runner.pause = [](int) {};
+  int closes = 0;
+  runner.closeWindow = [&] { ++closes; };
+  host.busy[core::RunKind::FtpRun] = true;
+  core::RunRequests requests;
+  requests.RunFullFtp = true;
+  requests.RunIncrFtp = true;
+  requests.ShutdownAfterRun = true;
+  bool closing = false;
+  const BatchOutcome outcome = runner.Timer1Timer(requests, true, closing);
+  EXPECT_EQ(outcome.failures, QStringList{"an FTP backup was already running"});
+  EXPECT_EQ(outcome.exitCode(), 1);
+  EXPECT_EQ(host.finishedReports.size(), 1u);
+  EXPECT_TRUE(closing);
+  EXPECT_EQ(closes, 1);
+  EXPECT_FALSE(test::fileExists(test::powerOffMarker()));
 }
 
 }  // namespace
