@@ -13,6 +13,7 @@
 #include "archive/RestoreTarget.h"
 #include "core/Clock.h"
 #include "core/PathJoin.h"
+#include "disk/ReplaceTest.h"
 #include "platform/FileAttributes.h"
 #include "report/RunReport.h"
 #include "text/TextTable.h"
@@ -22,34 +23,6 @@ namespace arkwell::disk {
 namespace {
 
 using core::DetailField;
-
-enum class ReplaceTest { Free, Refused, Failed };
-
-// Whether an existing target may be replaced: it can be read (a file that
-// cannot be opened counts as in use) and renamed away and back. The probe
-// name never replaces a file of the user's.
-ReplaceTest replaceTest(const QString& target) {
-  const QByteArray path = QFile::encodeName(target);
-  const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == EACCES || errno == EPERM || errno == EBUSY ? ReplaceTest::Refused : ReplaceTest::Failed;
-  ::close(fd);
-  const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const QByteArray probe = folder + "/tester123" + (attempt == 0 ? QByteArray() : "." + QByteArray::number(attempt));
-    if (::renameat2(AT_FDCWD, path.constData(), AT_FDCWD, probe.constData(), RENAME_NOREPLACE) == 0) {
-      if (::renameat2(AT_FDCWD, probe.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) != 0) {
-        std::rename(probe.constData(), path.constData());
-      }
-      return ReplaceTest::Free;
-    }
-    if (errno == EEXIST) continue;
-    const int error = errno;
-    return error == EACCES || error == EPERM || error == EBUSY || error == EROFS || error == ETXTBSY
-               ? ReplaceTest::Refused
-               : ReplaceTest::Failed;
-  }
-  return ReplaceTest::Failed;
-}
 
 }  // namespace
 
