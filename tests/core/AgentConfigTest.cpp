@@ -18,7 +18,7 @@ class AgentConfig : public ::testing::Test {
 
   void SetUp() override {
     test::makeFolder(paths.DataFolder.toStdString());
-    data.settings.ftpServers[1] = {"Office", "ftp.local", "/bk", true, true, "ftp-secret", "2121", "ann"};
+    data.settings.ftpServers[1] = {"Office", "ftp.local", "/bk", true, true, "ftp-secret", "2121", "ann", true};
     data.settings.proxyPassword = "proxy-secret";
     data.settings.serviceAccount = "svc";
     data.settings.servicePassword = "svc-secret";
@@ -49,6 +49,8 @@ TEST_F(AgentConfig, SectionsAndKeysInOrderWithTheirPasswordForms) {
   EXPECT_EQ(ini.readString("FTP", "Password2"), "ftp-secret") << "the agent gets FTP passwords in clear";
   EXPECT_EQ(ini.readString("FTP", "Port2"), "2121");
   EXPECT_EQ(ini.readString("FTP", "Passive2"), "1");
+  EXPECT_EQ(ini.readString("FTP", "TLS2"), "1");
+  EXPECT_EQ(ini.readString("FTP", "TLS1"), "0");
   EXPECT_EQ(ini.readString("Internet", "ProxyPassword"), "proxy-secret");
 
   EXPECT_EQ(ini.readString("Schedule", "count"), "1");

@@ -71,7 +71,7 @@ Settings everySettingChanged() {
   for (int i = 0; i < Settings::kFtpServerCount; ++i) {
     FtpServerSettings& f = s.ftpServers[i];
     const QString n = QString::number(i + 1);
-    f = {"name" + n, "host" + n, "/base" + n, i % 2 == 0, i % 2 == 1, "pw," + n, "21" + n, "user" + n};
+    f = {"name" + n, "host" + n, "/base" + n, i % 2 == 0, i % 2 == 1, "pw," + n, "21" + n, "user" + n, i == 2};
   }
   s.ftpMaxDays = 30;
   s.ftpMinKeep = 4;
