@@ -1,6 +1,7 @@
 #include "gui/pages/FtpRestorePage.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -16,6 +17,15 @@ QListWidget* list(const char* name, QWidget* parent) {
   return l;
 }
 
+QLabel* value(const char* name, QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(QLatin1String(name));
+  // Long folder names and reasons must not widen the page.
+  l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  return l;
+}
+
 }  // namespace
 
 FtpRestorePage::FtpRestorePage(QWidget* parent) : Page(parent) {
@@ -28,11 +38,17 @@ FtpRestorePage::FtpRestorePage(QWidget* parent) : Page(parent) {
   backups_ = list("ftpBackupList", this);
   dates_ = list("ftpDateList", this);
   files_ = list("ftpFileList", this);
-  files_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  files_->setSelectionMode(QAbstractItemView::NoSelection);
   connect_ = new QPushButton(QStringLiteral("Connect"), this);
   connect_->setObjectName(QStringLiteral("ftpConnectButton"));
   start_ = new QPushButton(QStringLiteral("Start..."), this);
   start_->setObjectName(QStringLiteral("ftpStartRestoreButton"));
+  serverStatus_ = value("ftpServerStatusValue", this);
+  jobFolder_ = value("ftpJobFolderValue", this);
+  set_ = value("ftpSetValue", this);
+  kind_ = value("ftpKindValue", this);
+  count_ = value("ftpFileCountValue", this);
+  count_->setWordWrap(true);
 
   auto* layout = new QGridLayout(this);
   layout->addWidget(step1_, 0, 0);
@@ -49,7 +65,17 @@ FtpRestorePage::FtpRestorePage(QWidget* parent) : Page(parent) {
   startColumn->addWidget(start_);
   startColumn->addStretch(1);
   layout->addLayout(startColumn, 1, 3);
-  layout->addWidget(filesLabel_, 2, 0, 1, 4);
+  // Each column's information under it.
+  layout->addWidget(serverStatus_, 2, 0);
+  layout->addWidget(jobFolder_, 2, 1);
+  auto* setColumn = new QVBoxLayout;
+  setColumn->addWidget(set_);
+  setColumn->addWidget(kind_);
+  layout->addLayout(setColumn, 2, 2);
+  auto* countRow = new QHBoxLayout;
+  countRow->addWidget(filesLabel_);
+  countRow->addWidget(count_, 1);
+  layout->addLayout(countRow, 2, 3);
   layout->addWidget(files_, 3, 0, 1, 4);
   layout->setRowStretch(1, 1);
   layout->setRowStretch(3, 1);
@@ -61,7 +87,6 @@ void FtpRestorePage::applyTexts(const text::TextTable& texts) {
   step3_->setText(texts[265]);
   step4_->setText(texts[266]);
   filesLabel_->setText(texts[267]);
-  connect_->setText(QStringLiteral("Connect"));
   connect_->setToolTip(texts[172]);
   start_->setText(texts[34]);
   start_->setToolTip(texts[175]);

@@ -1,6 +1,7 @@
 #pragma once
-// The restore-from-FTP page: servers, the job's backups on the server, the
-// dated sets, the files, and Connect. The work belongs to the FTP restore.
+// The restore-from-FTP page: servers, the job folders on the server, the
+// dated sets, what the chosen set holds, and Connect. The work belongs to
+// the FTP restore; FtpRestoreController fills the page.
 #include "gui/pages/Page.h"
 
 class QLabel;
@@ -18,9 +19,17 @@ class FtpRestorePage : public Page {
   QListWidget* serverList() const { return servers_; }
   QListWidget* backupList() const { return backups_; }
   QListWidget* dateList() const { return dates_; }
+  // The files the chosen set offers, to look at before Start.
   QListWidget* fileList() const { return files_; }
   QPushButton* connectButton() const { return connect_; }
   QPushButton* startButton() const { return start_; }
+
+  // Information labels.
+  QLabel* serverStatusValue() const { return serverStatus_; }
+  QLabel* jobFolderValue() const { return jobFolder_; }
+  QLabel* setValue() const { return set_; }
+  QLabel* kindValue() const { return kind_; }
+  QLabel* countValue() const { return count_; }
 
  private:
   QLabel* step1_;
@@ -28,6 +37,11 @@ class FtpRestorePage : public Page {
   QLabel* step3_;
   QLabel* step4_;
   QLabel* filesLabel_;
+  QLabel* serverStatus_;
+  QLabel* jobFolder_;
+  QLabel* set_;
+  QLabel* kind_;
+  QLabel* count_;
   QListWidget* servers_;
   QListWidget* backups_;
   QListWidget* dates_;
