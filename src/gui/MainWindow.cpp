@@ -19,6 +19,7 @@
 #include "gui/DiskJobsController.h"
 #include "gui/DiskRestoreController.h"
 #include "gui/FtpJobsController.h"
+#include "gui/FtpRestoreController.h"
 #include "gui/FtpServersController.h"
 #include "gui/PageControl.h"
 #include "gui/RunDisplay.h"
@@ -44,6 +45,7 @@ MainWindow::MainWindow(core::DialogService& dialogs, QStringList arguments, QWid
       commandLine_(core::parseCommandLine(arguments_)),
       diskRun_(*this, data_, backupFile_, runControl_),
       ftpRun_(*this, data_, backupFile_, ftpClient_),
+      ftpRestoreRun_(*this, data_, backupFile_, ftpClient_),
       runner_(*this, diskRun_, ftpRun_),
       restoreRun_(*this, data_, backupFile_, runControl_, diskRun_) {
   runner_.closeWindow = [this] { close(); };
@@ -62,6 +64,8 @@ MainWindow::MainWindow(core::DialogService& dialogs, QStringList arguments, QWid
   connect(selectFiles_, &SelectFilesDialog::helpRequested, this, [this] { openHelp(false); });
   diskRestore_ = new DiskRestoreController(*diskRestorePage_, *selectFiles_, data_, *this, restoreRun_, this);
   connect(this, &MainWindow::diskArchivesUpdated, diskRestore_, &DiskRestoreController::refreshArchives);
+  ftpRestore_ = new FtpRestoreController(
+      *ftpRestorePage_, *selectFiles_, *this, ftpRestoreRun_, [this] { return ftpClient_.connected(); }, this);
 }
 
 MainWindow::~MainWindow() = default;

@@ -18,6 +18,7 @@
 #include "disk/DiskRestoreRun.h"
 #include "ftp/FtpBackupRun.h"
 #include "ftp/FtpClient.h"
+#include "ftp/FtpRestoreRun.h"
 #include "ftp/TransferDisplay.h"
 #include "gui/RunDisplay.h"
 #include "report/RunReport.h"
@@ -33,6 +34,7 @@ namespace arkwell::gui {
 class DetailsPanel;
 class DiskJobsController;
 class FtpJobsController;
+class FtpRestoreController;
 class FtpServersController;
 class DiskRestoreController;
 class SelectFilesDialog;
@@ -144,6 +146,8 @@ class MainWindow : public QMainWindow, public core::RunHost {
   DiskJobsController* diskJobs() const { return diskJobs_; }
   FtpJobsController* ftpJobs() const { return ftpJobs_; }
   FtpServersController* ftpServers() const { return ftpServers_; }
+  FtpRestoreController* ftpRestore() const { return ftpRestore_; }
+  FtpRestorePage* ftpRestorePage() const { return ftpRestorePage_; }
   DiskRestoreController* diskRestore() const { return diskRestore_; }
 
   // Hooks for the later subsystems (null: nothing to do yet).
@@ -269,12 +273,14 @@ class MainWindow : public QMainWindow, public core::RunHost {
   ftp::FtpClient ftpClient_;
   ftp::TransferDisplay ftpTransfers_{*this, ftpClient_};
   ftp::FtpBackupRun ftpRun_;
+  ftp::FtpRestoreRun ftpRestoreRun_;
   schedule::BatchRunner runner_;
   disk::DiskRestoreRun restoreRun_;
   TableModel* scheduleModel_ = nullptr;
   DiskJobsController* diskJobs_ = nullptr;
   FtpJobsController* ftpJobs_ = nullptr;
   FtpServersController* ftpServers_ = nullptr;
+  FtpRestoreController* ftpRestore_ = nullptr;
   DiskRestoreController* diskRestore_ = nullptr;
 
   PageControl* pages_ = nullptr;

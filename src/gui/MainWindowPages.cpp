@@ -7,6 +7,7 @@
 #include "gui/DiskJobsController.h"
 #include "gui/DiskRestoreController.h"
 #include "gui/FtpJobsController.h"
+#include "gui/FtpRestoreController.h"
 #include "gui/MainWindow.h"
 #include "gui/PageControl.h"
 #include "gui/SplashDialog.h"
@@ -43,6 +44,7 @@ void MainWindow::pageChanged(int /*from*/, int to) {
   progress_->setVisible(to >= kDiskBackupPage && to <= kFtpRestorePage);
   if (to == kDiskBackupPage && diskJobs_) diskJobs_->SetButtons();
   if (to == kFtpBackupPage && ftpJobs_) ftpJobs_->SetFTPButtons();
+  if (to == kFtpRestorePage && ftpRestore_) ftpRestore_->pageShown();
   if (to == kDiskRestorePage && diskRestore_) diskRestore_->pageShown();
 }
 

@@ -196,6 +196,7 @@ void MainWindow::testCommand(bool before) {
 void MainWindow::abortRuns() {
   diskRun_.abort();
   if (busy.ftpRun) ftpRun_.abort();
+  if (busy.ftpListing) ftpRestoreRun_.abort();
 }
 
 core::ReportEnd MainWindow::EndReport() {

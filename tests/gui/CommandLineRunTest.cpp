@@ -1,5 +1,6 @@
 // Command-line and handed-over backups in the window: their outcome, and
 // that nothing in them waits for a person.
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -7,6 +8,7 @@
 
 #include "core/Clock.h"
 #include "core/JobTableLayouts.h"
+#include "ftp/LocalFtpServer.h"
 #include "gui/PageControl.h"
 #include "gui/WindowTestSupport.h"
 #include "gui/pages/JobTablePage.h"
@@ -59,6 +61,39 @@ TEST_F(CommandLineRun, ExitCodeFollowsTheOutcomeAndAFailedRunStillPowersOff) {
   runBatch(succeeding);
   EXPECT_TRUE(QFileInfo::exists(path("dest/20260305-1030.KBU")));
   EXPECT_EQ(succeeding.exitCode(), 0);
+}
+
+TEST_F(CommandLineRun, FtpBackupsRunFromTheCommandLineAndCloseTheWindow) {
+  QDir().mkpath(path("server/base"));
+  test::LocalFtpServer server(path("server"));
+  writeDataFile("FTP.csv", "Actief,Naam,Bron,Masker,Submappen,Laatst\r\nY,Docs," + path("src") + ",*.*,Y,-\r\n");
+  const auto useServer = [&](MainWindow& w, bool usable) {
+    core::FtpServerSettings& s = w.data().settings.ftpServers[0];
+    s = {"Local NAS",
+         "127.0.0.1",
+         "base",
+         true,
+         usable,
+         test::LocalFtpServer::kPassword,
+         QString::number(server.port()),
+         test::LocalFtpServer::kUser,
+         false};
+  };
+  MainWindow& full = start({"FF"});
+  useServer(full, true);
+  runBatch(full);
+  EXPECT_EQ(full.exitCode(), 0);
+  EXPECT_TRUE(full.Closing);
+  EXPECT_TRUE(QFileInfo::exists(path("server/base/Docs/F_20260305_10_30/Docs.FLK")));
+  EXPECT_EQ(full.data().ftpJobs.cell(1, core::ftp_column::Last), "05-03-2026 10:30");
+  EXPECT_TRUE(dialogs.calls.empty());
+  window.reset();
+
+  MainWindow& none = start({"FF"});
+  useServer(none, false);
+  runBatch(none);
+  EXPECT_EQ(none.exitCode(), 1);
+  EXPECT_TRUE(dialogs.calls.empty()) << "no box waits for a person";
 }
 
 TEST_F(CommandLineRun, AWindowClosedBeforeTheBackupsRanFails) {
