@@ -1,7 +1,9 @@
 // Page changes and their guards, help topics, the run lock.
 #include <QAction>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -11,9 +13,11 @@
 #include <QTimer>
 
 #include "core/ProfileFile.h"
+#include "ftp/LocalFtpServer.h"
 #include "gui/DetailsPanel.h"
 #include "gui/PageControl.h"
 #include "gui/WindowTestSupport.h"
+#include "gui/pages/FtpRestorePage.h"
 #include "gui/pages/SettingsPage.h"
 
 namespace arkwell::gui {
@@ -159,6 +163,37 @@ TEST_F(WindowTest, UpdateNeedsInternetAccess) {
   w.action("ActUpdate")->trigger();
   ASSERT_EQ(update.count(), 1);
   EXPECT_EQ(update.at(0).at(0).toString(), "proxy:3128");
+}
+
+// The window's own FTP restore page: it offers the usable servers when shown,
+// connects through the shared client, and no page can be left until the
+// connection is closed.
+TEST_F(WindowTest, TheFtpRestorePageKeepsTheWindowOnItWhileConnected) {
+  QDir().mkpath(QString::fromStdString(dir / "server/base/Docs"));
+  test::LocalFtpServer server(QString::fromStdString(dir / "server"));
+  MainWindow& w = start();
+  w.data().settings.ftpServers[2] = {"Local NAS",
+                                     "127.0.0.1",
+                                     "base",
+                                     true,
+                                     true,
+                                     test::LocalFtpServer::kPassword,
+                                     QString::number(server.port()),
+                                     test::LocalFtpServer::kUser,
+                                     false};
+  ASSERT_TRUE(w.pageControl()->setCurrentPage(MainWindow::kFtpRestorePage));
+  FtpRestorePage* page = w.ftpRestorePage();
+  ASSERT_EQ(page->serverList()->count(), 1);
+  EXPECT_EQ(page->serverList()->item(0)->text(), "Local NAS");
+  page->serverList()->setCurrentRow(0);
+  QTest::mouseClick(page->connectButton(), Qt::LeftButton);
+  EXPECT_EQ(page->serverStatusValue()->text(), "Local NAS  connected!");
+  EXPECT_EQ(page->connectButton()->text(), "Disconnect");
+  EXPECT_FALSE(w.pageControl()->setCurrentPage(MainWindow::kDiskBackupPage));
+  EXPECT_EQ(shownMessages().value(0), "Please first disconnect from FTP-server.");
+  QTest::mouseClick(page->connectButton(), Qt::LeftButton);
+  EXPECT_FALSE(w.ftpClient().connected());
+  EXPECT_TRUE(w.pageControl()->setCurrentPage(MainWindow::kDiskBackupPage));
 }
 
 }  // namespace
