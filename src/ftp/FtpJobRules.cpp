@@ -39,8 +39,4 @@ int addFtpJobRow(core::Table& ftpJobs, const QString& prefix, const QString& sou
   return ftpJobs.rowCount() - 1;
 }
 
-void setAllActive(core::Table& ftpJobs, bool active) {
-  disk::setAllActive(ftpJobs, active);
-}
-
 }  // namespace arkwell::ftp

@@ -21,7 +21,4 @@ disk::ButtonStates SetFTPButtons(const core::Table& ftpJobs, int selectedRow, co
 // gets an empty one, so the job is never row 0.
 int addFtpJobRow(core::Table& ftpJobs, const QString& prefix, const QString& sourcePlaceholder);
 
-// Column 0 of every job row becomes "Y" (true) or "N" (false).
-void setAllActive(core::Table& ftpJobs, bool active);
-
 }  // namespace arkwell::ftp

@@ -168,18 +168,7 @@ std::optional<disk::RestoreChoice> DiskRestoreController::chooseFiles(const QStr
   }
   dialog_.prepareToShow(host_.texts(), listing->title);
   if (!showDialog(dialog_)) return std::nullopt;
-  disk::RestoreChoice choice;
-  for (const SelectFilesDialog::FileChoice& file : dialog_.files()) {
-    choice.files.append({file.storedPath, file.checked});
-  }
-  choice.total = dialog_.totalFiles();
-  choice.chosen = dialog_.checkedFiles();
-  choice.method = dialog_.restoreMethod();
-  choice.methodCaption = dialog_.restoreMethodCaption();
-  choice.originalPath = dialog_.originalPath();
-  choice.keepStructure = dialog_.keepStructure();
-  choice.folder = dialog_.chosenFolder();
-  return choice;
+  return dialog_.restoreChoice();
 }
 
 }  // namespace arkwell::gui

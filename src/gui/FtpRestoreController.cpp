@@ -185,16 +185,7 @@ void FtpRestoreController::start() {
     page_.startButton()->setEnabled(true);
     return;
   }
-  disk::RestoreChoice choice;
-  for (const SelectFilesDialog::FileChoice& file : dialog_.files())
-    choice.files.append({file.storedPath, file.checked});
-  choice.total = dialog_.totalFiles();
-  choice.chosen = dialog_.checkedFiles();
-  choice.method = dialog_.restoreMethod();
-  choice.methodCaption = dialog_.restoreMethodCaption();
-  choice.originalPath = dialog_.originalPath();
-  choice.keepStructure = dialog_.keepStructure();
-  choice.folder = dialog_.chosenFolder();
+  const disk::RestoreChoice choice = dialog_.restoreChoice();
   run_.restore(choice);
   showState();
 }

@@ -443,4 +443,17 @@ void SelectFilesDialog::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
+disk::RestoreChoice SelectFilesDialog::restoreChoice() const {
+  disk::RestoreChoice choice;
+  for (const FileChoice& file : files()) choice.files.append({file.storedPath, file.checked});
+  choice.total = totalFiles();
+  choice.chosen = checkedFiles();
+  choice.method = restoreMethod();
+  choice.methodCaption = restoreMethodCaption();
+  choice.originalPath = originalPath();
+  choice.keepStructure = keepStructure();
+  choice.folder = chosenFolder();
+  return choice;
+}
+
 }  // namespace arkwell::gui

@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QString>
 
+#include "disk/DiskRestoreRun.h"
+
 class QButtonGroup;
 class QCheckBox;
 class QFileSystemModel;
@@ -79,6 +81,8 @@ class SelectFilesDialog : public QDialog {
   // The folder picked in the folder tree (Label5); the home folder until the
   // user picks one.
   QString chosenFolder() const { return chosenFolder_; }
+  // Everything the user chose, for a restore.
+  disk::RestoreChoice restoreChoice() const;
   void setChosenFolder(const QString& folder);
   // Every file in tree order with its check state.
   QList<FileChoice> files() const;
