@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSet>
-#include <QThread>
 
 #include "core/Clock.h"
 #include "core/CoreError.h"
@@ -12,6 +11,7 @@
 #include "core/JobTableLayouts.h"
 #include "core/PathJoin.h"
 #include "core/Paths.h"
+#include "core/RunPause.h"
 #include "core/TableFile.h"
 #include "core/TextRoutines.h"
 #include "disk/DiskBackupRun.h"
@@ -50,15 +50,6 @@ bool isYes(const QString& cell) {
   return cell == QLatin1String("Y");
 }
 
-void waitPumping(core::RunHost& host, int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < ms) {
-    host.pumpMessages();
-    QThread::msleep(10);
-  }
-}
-
 }  // namespace
 
 QString flagsText(int flags) {
@@ -78,7 +69,11 @@ QStringList FtpRunOutcome::problems() const {
 
 FtpBackupRun::FtpBackupRun(core::RunHost& host, core::ProgramData& data, archive::TBackupFile& engine,
                            FtpClient& client)
-    : pause([this](int ms) { waitPumping(host_, ms); }), host_(host), data_(data), engine_(engine), client_(client) {}
+    : pause([this](int ms) { core::pauseWithEvents(host_, ms); }),
+      host_(host),
+      data_(data),
+      engine_(engine),
+      client_(client) {}
 
 QString FtpBackupRun::text(int number) const {
   return host_.texts().text(number);

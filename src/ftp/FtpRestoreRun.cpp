@@ -3,14 +3,13 @@
 #include <sys/stat.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 
 #include "core/CoreError.h"
 #include "core/FolderRoutines.h"
 #include "core/PathJoin.h"
 #include "core/Paths.h"
+#include "core/RunPause.h"
 #include "core/TableFile.h"
 #include "core/TextRoutines.h"
 #include "disk/DiskBackupRun.h"
@@ -45,16 +44,11 @@ archive::TRestoreMode restoreMode(int method) {
 
 FtpRestoreRun::FtpRestoreRun(core::RunHost& host, core::ProgramData& data, archive::TBackupFile& engine,
                              FtpClient& client)
-    : host_(host), data_(data), engine_(engine), client_(client) {
-  pause = [this](int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-      host_.pumpMessages();
-      QThread::msleep(10);
-    }
-  };
-}
+    : pause([this](int ms) { core::pauseWithEvents(host_, ms); }),
+      host_(host),
+      data_(data),
+      engine_(engine),
+      client_(client) {}
 
 QString FtpRestoreRun::text(int number) const {
   return host_.texts().text(number);
