@@ -471,9 +471,11 @@ int FtpBackupRun::TempGridNaarArchives(core::Table& list, const QString& jobName
       continue;
     }
     if (engine_.FilesDone() == 0) {
-      // Gone since the scan: nothing of it goes into the set.
+      // Gone or unreadable since the scan: nothing of it goes into the set,
+      // and its recorded time stays, so a later run takes it again.
       QFile::remove(core::joinPath(temp, archiveName));
       list.setCell(r, fl::Active, QStringLiteral("N"));
+      list.setCell(r, fl::Now, list.cell(r, fl::Last));
       continue;
     }
     list.setCell(r, fl::BackupFileName, archiveName);

@@ -214,6 +214,27 @@ TEST_F(FtpBackupRunTest, NamesThatClashStillReachTheSetApart) {
   EXPECT_EQ(data.ftpJobs.cell(2, core::ftp_column::Last), QStringLiteral("-"));
 }
 
+TEST_F(FtpBackupRunTest, AFileThatCouldNotBeReadIsNotRecordedAsBackedUp) {
+  LocalFtpServer server(root);
+  setServer(0, QStringLiteral("NAS"), server.port());
+  const QString a = file(QStringLiteral("a.txt"), "a", t0);
+  const QString b = file(QStringLiteral("b.txt"), "b", t0);
+  addJob(QStringLiteral("Job"), src);
+  // b goes away while a is being compressed.
+  host.onPump = [&] { QFile::remove(b); };
+  run.runWithReport(true);
+  host.onPump = nullptr;
+  ASSERT_TRUE(run.outcome().succeeded()) << host.lastReport().join('\n').toStdString();
+  const QStringList inSet = entries(root + QStringLiteral("/base/Job/F_20261210_10_00"));
+  EXPECT_EQ(inSet.size(), 2);  // a's archive and the list
+  EXPECT_NE(endingWith(inSet, QStringLiteral("_src_a_txt.KBF")).left(1), QStringLiteral("<"));
+  const core::Table setList = core::loadTableFile(root + QStringLiteral("/base/Job/F_20261210_10_00/Job.FLK")).value();
+  EXPECT_EQ(setList.cell(2, fl::FQFN), b);
+  EXPECT_EQ(setList.cell(2, fl::Active), QStringLiteral("N"));
+  EXPECT_EQ(localList(QStringLiteral("Job")).cell(2, fl::Last), QString());  // taken again when it is back
+  EXPECT_EQ(localList(QStringLiteral("Job")).cell(1, fl::Last), QStringLiteral("2026-12-01 09:00"));
+}
+
 TEST_F(FtpBackupRunTest, RetentionAfterEachJobKeepsTheNewestSets) {
   LocalFtpServer server(root);
   setServer(0, QStringLiteral("NAS"), server.port());
