@@ -235,6 +235,27 @@ TEST_F(FtpBackupRunTest, AFileThatCouldNotBeReadIsNotRecordedAsBackedUp) {
   EXPECT_EQ(localList(QStringLiteral("Job")).cell(1, fl::Last), QStringLiteral("2026-12-01 09:00"));
 }
 
+TEST_F(FtpBackupRunTest, AbortEndsTheRunAsAbortedAndOffersTheFilesAgain) {
+  LocalFtpServer server(root);
+  setServer(0, QStringLiteral("NAS"), server.port());
+  file(QStringLiteral("a.txt"), "a", t0);
+  file(QStringLiteral("b.txt"), "b", t0);
+  addJob(QStringLiteral("Job"), src);
+  host.onPump = [&] { run.abort(); };
+  run.runWithReport(true);
+  host.onPump = nullptr;
+  EXPECT_TRUE(run.outcome().aborted);
+  EXPECT_FALSE(run.outcome().succeeded());
+  const QStringList report = host.lastReport();
+  EXPECT_TRUE(report.contains(QStringLiteral("Aborted")));
+  EXPECT_FALSE(report.contains(QStringLiteral("FTP backup failed")));
+  EXPECT_FALSE(QDir(root + QStringLiteral("/base/Job")).exists());
+  EXPECT_EQ(localList(QStringLiteral("Job")).rowCount(), 2);  // the list as the full run reset it
+  EXPECT_EQ(host.locks, host.releases);
+  EXPECT_FALSE(host.busy.value(core::RunKind::FtpRun));
+  EXPECT_FALSE(client.connected());
+}
+
 TEST_F(FtpBackupRunTest, RetentionAfterEachJobKeepsTheNewestSets) {
   LocalFtpServer server(root);
   setServer(0, QStringLiteral("NAS"), server.port());
