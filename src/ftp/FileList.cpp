@@ -24,6 +24,11 @@ QString fileListName(const QString& jobName) {
   return core::SanitizeName(jobName) + QStringLiteral(".FLK");
 }
 
+bool isPlainName(const QString& name) {
+  return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+         !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
 QString listTime(const QDateTime& time) {
   return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }

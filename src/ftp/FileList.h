@@ -19,6 +19,9 @@ core::Table emptyFileList();
 void setFileListTitles(core::Table& list);
 // "<job folder>.FLK": the list's file name in the data folder and in a set.
 QString fileListName(const QString& jobName);
+// A name the server gave that may name a local file in one folder: not
+// empty, no separator, no NUL, not "." or "..".
+bool isPlainName(const QString& name);
 // The modification time as the list records it: local time, "yyyy-mm-dd hh:nn".
 QString listTime(const QDateTime& time);
 

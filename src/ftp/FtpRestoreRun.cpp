@@ -147,7 +147,10 @@ void FtpRestoreRun::setClicked(const QString& setName) {
   const QString listName = state_.jobFolder + QStringLiteral(".FLK");
   const QString local = core::joinPath(core::TFenP.TempFolder, listName);
   QString problem;
-  if (!client_.changeDir(state_.jobFolder)) {
+  if (!isPlainName(listName) || !isPlainName(setName)) {
+    // The names come from the server and name local files.
+    problem = QStringLiteral("the server gave an unusable name");
+  } else if (!client_.changeDir(state_.jobFolder)) {
     problem = client_.lastError();
   } else {
     pause(kPauseMs);
@@ -288,6 +291,13 @@ bool FtpRestoreRun::restore(const disk::RestoreChoice& choice) {
     if (row == 0) continue;
     const QString name = fileList_.cell(row, fl::BackupFileName);
     host_.setDetail(DetailField::CurrentFile, file.storedPath);
+    // The list comes from the server; its archive names become local files.
+    if (!isPlainName(name) || name.size() < 4) {
+      ++failedArchives;
+      addLine(QStringLiteral("Unusable archive name \"") + name + QStringLiteral("\" in the file list for ") +
+              file.storedPath);
+      continue;
+    }
     QStringList downloaded;
     if (!downloadArchive(name, downloaded)) {
       if (abort_) break;

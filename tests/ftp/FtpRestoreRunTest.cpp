@@ -150,6 +150,27 @@ TEST_F(FtpRestoreRunTest, WhatCannotBeRestoredIsNamedAndFailsTheRestore) {
   EXPECT_EQ(host.lastReport().filter(QStringLiteral("File in use, not restored: ") + c).size(), 1);
 }
 
+TEST_F(FtpRestoreRunTest, ArchiveNamesFromTheServerNeverLeadOutOfTheTemporaryFolder) {
+  LocalFtpServer server(root);
+  const QString a = file(QStringLiteral("a.txt"), "a", t0);
+  setServer(0, QStringLiteral("NAS"), server.port());
+  addJob(QStringLiteral("Job"), src);
+  run.runWithReport(true);
+  ASSERT_TRUE(run.outcome().succeeded());
+  // A hostile list names an archive one folder up, where the server has one.
+  const QString set = root + QStringLiteral("/base/Job/F_20261210_10_00/");
+  core::Table list = core::loadTableFile(set + QStringLiteral("Job.FLK")).value();
+  const QString good = list.cell(1, flk_column::BackupFileName);
+  QFile::copy(set + good, root + QStringLiteral("/base/Job/outside.KBF"));
+  list.setCell(1, flk_column::BackupFileName, QStringLiteral("../outside.KBF"));
+  core::saveTableFile(set + QStringLiteral("Job.FLK"), list);
+  openSet();
+  ASSERT_TRUE(restoreRun.state().startEnabled);
+  EXPECT_FALSE(restoreRun.restore(choose({a}, 0)));
+  EXPECT_FALSE(QFile::exists(QFileInfo(core::TFenP.TempFolder).absolutePath() + QStringLiteral("/outside.KBF")));
+  EXPECT_EQ(host.lastReport().filter(QStringLiteral("Unusable archive name \"../outside.KBF\"")).size(), 1);
+}
+
 TEST_F(FtpRestoreRunTest, ASetWithoutItsListOffersNothing) {
   LocalFtpServer server(root);
   file(QStringLiteral("a.txt"), "a", t0);
