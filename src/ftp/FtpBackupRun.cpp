@@ -90,7 +90,7 @@ QString FtpBackupRun::elapsed() const {
 void FtpBackupRun::abort() {
   abort_ = true;
   engine_.Abort();
-  if (client_.connected()) client_.abort();
+  client_.abort();  // also a connect or a command still to come
 }
 
 void FtpBackupRun::addRunHeading(bool full) {
@@ -264,6 +264,7 @@ void FtpBackupRun::runJob(int row, const QString& setName, int activeJobs) {
   }
   int64_t files = 0;
   int64_t bytes = 0;
+  bool jobRefused = false;
   for (int r = 1; r < list.rowCount(); ++r) {
     // Both "yyyy-mm-dd hh:nn": a plain comparison is a comparison of minutes.
     const bool changed = list.cell(r, fl::Now) > list.cell(r, fl::Last);
@@ -281,6 +282,13 @@ void FtpBackupRun::runJob(int row, const QString& setName, int activeJobs) {
         addLine(text(79));
         for (const std::string& path : archive::TBackupFile::SkippedFiles)
           addLine(QStringLiteral("-  ") + QString::fromStdString(path));
+      }
+      // The totals count what goes to the server, not what vanished meanwhile.
+      files = bytes = 0;
+      for (int r = 1; r < list.rowCount(); ++r) {
+        if (list.cell(r, fl::Active) != QLatin1String("Y")) continue;
+        ++files;
+        bytes += list.cell(r, fl::Size).toLongLong();
       }
       try {
         core::saveTableFile(core::joinPath(temp, fileListName(name)), list);
@@ -301,22 +309,35 @@ void FtpBackupRun::runJob(int row, const QString& setName, int activeJobs) {
         // attempt ends it and the next attempt starts with a fresh one.
         int failed = 0;
         bool inSet = false;
+        setMade_ = false;
+        setTaken_ = false;
         while (CountTempFiles() > 0 && !abort_ && failed < kUploadAttempts) {
           if (!inSet) inSet = ConnectServer(server_) && EnterSetFolder(name, setName);
+          if (setTaken_) break;
           if (inSet && UploadNextArchive(list)) {
             failed = 0;
             continue;
           }
+          if (abort_ || outcome_.flags != 0) break;
           ++failed;
           addLine(QStringLiteral("Upload attempt %1 failed: %2").arg(failed).arg(client_.lastError()));
           client_.disconnect();
           inSet = false;
         }
+        if (setTaken_) {
+          // Another run of this minute made the set: sending into it would
+          // replace that run's file list. The files are offered again next time.
+          const QString line = QStringLiteral("FTP job \"%1\" not sent: the set %2 on %3 was made by another run")
+                                   .arg(name, setName, data_.settings.ftpServers[server_ - 1].name);
+          addLine(line);
+          outcome_.refusedJobs << line;
+          jobRefused = true;
+        }
         client_.disconnect();
         if (failed >= kUploadAttempts) outcome_.flags |= kCannotSend;
       }
     }
-    if (outcome_.flags == 0 && !abort_) {
+    if (outcome_.flags == 0 && !abort_ && !jobRefused) {
       if (ConnectServer(server_)) {
         host_.setDetail(DetailField::Action, text(277));
         const core::Settings& s = data_.settings;
@@ -327,18 +348,18 @@ void FtpBackupRun::runJob(int row, const QString& setName, int activeJobs) {
                                   pause, error)) {
           // error says which set
         }
-        if (!error.isEmpty()) {
+        if (!error.isEmpty() && !abort_) {
           outcome_.flags |= kCannotRemoveOld;
           addLine(error);
         }
-      } else {
+      } else if (!abort_) {
         outcome_.flags |= kCannotRemoveOld;
         addLine(client_.lastError());
       }
       client_.disconnect();
     }
   }
-  if (outcome_.flags == 0 && !abort_) {
+  if (outcome_.flags == 0 && !abort_ && !jobRefused) {
     for (int r = 1; r < list.rowCount(); ++r) {
       list.setCell(r, fl::Last, list.cell(r, fl::Now));
       list.setCell(r, fl::Now, QString());
@@ -377,7 +398,7 @@ bool FtpBackupRun::ConnectServer(int number) {
 
 int FtpBackupRun::ConnectFirstServer() {
   host_.setDetail(DetailField::Action, QStringLiteral("Connecting to FTP-server..."));
-  for (int n = 1; n <= core::Settings::kFtpServerCount; ++n) {
+  for (int n = 1; n <= core::Settings::kFtpServerCount && !abort_; ++n) {
     const core::FtpServerSettings& s = data_.settings.ftpServers[n - 1];
     if (!s.canBeUsed) continue;
     host_.setDetail(DetailField::ToFrom, s.name + QStringLiteral("..."));
@@ -498,16 +519,27 @@ int FtpBackupRun::CountTempFiles() const {
 bool FtpBackupRun::EnterSetFolder(const QString& jobName, const QString& setName) {
   const QString folder = core::SanitizeName(jobName);
   pause(kFolderPauseMs);
-  client_.makeDir(folder);  // usually there already
+  client_.makeDir(folder, true);  // usually there already
   pause(kFolderPauseMs);
-  client_.changeDir(folder);
+  // Without the job folder the set would land in the base folder, where
+  // neither retention nor the restore page look.
+  if (!client_.changeDir(folder)) return false;
   pause(kFolderPauseMs);
-  client_.makeDir(setName);
+  if (!setMade_) {
+    // This run makes its set; one that is there already belongs to another
+    // run of the same minute.
+    if (client_.changeDir(setName)) {
+      setTaken_ = true;
+      return false;
+    }
+    if (!client_.makeDir(setName)) return false;
+    setMade_ = true;
+  }
   pause(kFolderPauseMs);
   if (!client_.changeDir(setName)) return false;
   pause(kFolderPauseMs);
   const QString current = client_.retrieveCurrentDir();
-  return !current.isEmpty() && current.contains(setName);
+  return current.endsWith(QLatin1Char('/') + folder + QLatin1Char('/') + setName);
 }
 
 bool FtpBackupRun::UploadNextArchive(const core::Table& list) {
@@ -523,8 +555,15 @@ bool FtpBackupRun::UploadNextArchive(const core::Table& list) {
   }
   host_.setDetail(DetailField::CurrentFile, shown);
   const QString local = core::joinPath(core::TFenP.TempFolder, name);
-  if (!client_.upload(local, name)) return false;
-  QFile::remove(local);
+  // The file list marks the set complete: it never stands there cut short.
+  const bool isList = name.endsWith(QLatin1String(".FLK"), Qt::CaseInsensitive);
+  if (!client_.upload(local, name, isList)) return false;
+  if (!QFile::remove(local)) {
+    // It would be sent again and again.
+    addLine(QStringLiteral("Cannot remove the sent file ") + local);
+    outcome_.flags |= kCannotSend;
+    return false;
+  }
   return true;
 }
 

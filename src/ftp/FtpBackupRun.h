@@ -98,6 +98,8 @@ class FtpBackupRun {
   QDateTime start_;
   QElapsedTimer clock_;
   int server_ = 0;
+  bool setMade_ = false;   // this run made the job's set folder
+  bool setTaken_ = false;  // the set folder was there before this run
   int jobsDone_ = 0;
   int64_t totalFiles_ = 0;
   int64_t totalBytes_ = 0;

@@ -80,6 +80,9 @@ struct FtpClient::Request {
   QString url;
   bool nobody = true;
   curl_slist* quote = nullptr;
+  curl_slist* postquote = nullptr;
+  int64_t maxBytes = 0;
+  int64_t received = 0;
   // Transfers.
   QFile* source = nullptr;
   QSaveFile* target = nullptr;
@@ -89,6 +92,7 @@ struct FtpClient::Request {
   bool tooLarge = false;
   ~Request() {
     if (quote) curl_slist_free_all(quote);
+    if (postquote) curl_slist_free_all(postquote);
   }
   bool transfers() const { return source || target || listing; }
 };
@@ -226,6 +230,7 @@ bool FtpClient::perform(Request& request) {
   handles_->errorBuffer[0] = '\0';
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, handles_->errorBuffer);
   if (request.quote) curl_easy_setopt(easy, CURLOPT_QUOTE, request.quote);
+  if (request.postquote) curl_easy_setopt(easy, CURLOPT_POSTQUOTE, request.postquote);
   if (request.nobody) curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
   if (request.listing) {
     curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 1L);
@@ -246,6 +251,11 @@ bool FtpClient::perform(Request& request) {
         easy, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* user) -> size_t {
           auto* r = static_cast<Request*>(user);
           const qint64 bytes = static_cast<qint64>(size * count);
+          r->received += bytes;
+          if (r->maxBytes > 0 && r->received > r->maxBytes) {
+            r->tooLarge = true;
+            return 0;
+          }
           if (r->target->write(data, bytes) != bytes) {
             r->writeFailed = true;
             return 0;
@@ -260,8 +270,12 @@ bool FtpClient::perform(Request& request) {
     curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.uploadSize));
   }
 
+  if (abortRequested_) {
+    // Abort came between two commands: the next one does not begin.
+    lastError_ = QStringLiteral("FTP server %1: aborted").arg(endpoint_.name);
+    return false;
+  }
   busy_ = true;
-  abortRequested_ = false;
   transferring_ = request.source || request.target;
   uploading_ = request.source != nullptr;
   reported_ = -1;
@@ -269,7 +283,8 @@ bool FtpClient::perform(Request& request) {
 
   CURLM* multi = handles_->multi;
   curl_multi_add_handle(multi, easy);
-  CURLcode result = CURLE_OK;
+  // Only libcurl's own word that the command is done makes it a success.
+  CURLcode result = CURLE_FAILED_INIT;
   bool aborted = false;
   int running = 1;
   QElapsedTimer sincePump;
@@ -297,12 +312,23 @@ bool FtpClient::perform(Request& request) {
   transferring_ = false;
   busy_ = false;
 
+  if (pendingDisconnect_) {
+    // Disconnect was asked for while this command waited.
+    pendingDisconnect_ = false;
+    lastError_ = QStringLiteral("FTP server %1: disconnected").arg(endpoint_.name);
+    setConnected(false);
+    handles_.reset();
+    return false;
+  }
   if (result == CURLE_OK) return true;
   QString reason = QString::fromUtf8(handles_->errorBuffer).trimmed();
   if (reason.isEmpty()) reason = QString::fromUtf8(curl_easy_strerror(result));
   if (result == CURLE_ABORTED_BY_CALLBACK) reason = QStringLiteral("aborted");
   if (request.writeFailed) reason = QStringLiteral("cannot write the local file");
-  if (request.tooLarge) reason = QStringLiteral("the folder listing is larger than 64 MiB");
+  if (request.tooLarge) {
+    reason = request.listing ? QStringLiteral("the folder listing is larger than 64 MiB")
+                             : QStringLiteral("the file is larger than %1 bytes").arg(request.maxBytes);
+  }
   long reply = 0;
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply);
   lastError_ = QStringLiteral("FTP server %1 (%2:%3): %4")
@@ -321,7 +347,13 @@ bool FtpClient::checkConnected() {
 }
 
 bool FtpClient::connect(const FtpEndpoint& endpoint) {
+  if (busy_) {
+    // Called from an event while another command waits: the handles are in use.
+    lastError_ = QStringLiteral("FTP server %1: the client is busy with another command").arg(endpoint.name);
+    return false;
+  }
   disconnect();
+  abortRequested_ = false;
   endpoint_ = endpoint;
   if (endpoint.port <= 0 || endpoint.port > 65535) {
     lastError_ = QStringLiteral("FTP server %1: no valid port").arg(endpoint.name);
@@ -349,7 +381,12 @@ bool FtpClient::connect(const FtpEndpoint& endpoint) {
 }
 
 void FtpClient::disconnect() {
-  if (busy_) abortRequested_ = true;
+  if (busy_) {
+    // The waiting command still uses the handles: it ends and disconnects.
+    abortRequested_ = true;
+    pendingDisconnect_ = true;
+    return;
+  }
   setConnected(false);
   handles_.reset();
 }
@@ -384,11 +421,12 @@ curl_slist* command(const QString& verb, const QString& path) {
 
 }  // namespace
 
-bool FtpClient::makeDir(const QString& name) {
+bool FtpClient::makeDir(const QString& name, bool mayExist) {
   if (!checkConnected()) return false;
   Request request;
   request.url = urlOf(cwd_, true);
-  request.quote = command(QStringLiteral("MKD"), pathOf(name));
+  // "*": libcurl goes on after a refusal and keeps the connection.
+  request.quote = command(QLatin1String(mayExist ? "*MKD" : "MKD"), pathOf(name));
   return perform(request);
 }
 
@@ -420,7 +458,7 @@ bool FtpClient::list(QByteArray& listing) {
   return true;
 }
 
-bool FtpClient::upload(const QString& localPath, const QString& remoteName) {
+bool FtpClient::upload(const QString& localPath, const QString& remoteName, bool viaTemporaryName) {
   if (!checkConnected()) return false;
   QFile source(localPath);
   if (!source.open(QIODevice::ReadOnly)) {
@@ -428,14 +466,19 @@ bool FtpClient::upload(const QString& localPath, const QString& remoteName) {
     return false;
   }
   Request request;
-  request.url = urlOf(pathOf(remoteName), false);
+  const QString path = pathOf(remoteName);
+  request.url = urlOf(viaTemporaryName ? path + QStringLiteral(".part") : path, false);
+  if (viaTemporaryName) {
+    request.postquote = command(QStringLiteral("RNFR"), path + QStringLiteral(".part"));
+    request.postquote = curl_slist_append(request.postquote, (QStringLiteral("RNTO ") + path).toUtf8().constData());
+  }
   request.nobody = false;
   request.source = &source;
   request.uploadSize = source.size();
   return perform(request);
 }
 
-bool FtpClient::download(const QString& remoteName, const QString& localPath, bool replace) {
+bool FtpClient::download(const QString& remoteName, const QString& localPath, bool replace, int64_t maxBytes) {
   if (!checkConnected()) return false;
   if (!replace && QFileInfo::exists(localPath)) {
     lastError_ = QStringLiteral("%1 exists already").arg(localPath);
@@ -450,6 +493,7 @@ bool FtpClient::download(const QString& remoteName, const QString& localPath, bo
   request.url = urlOf(pathOf(remoteName), false);
   request.nobody = false;
   request.target = &target;
+  request.maxBytes = maxBytes;
   if (!perform(request)) {
     target.cancelWriting();
     return false;

@@ -66,18 +66,26 @@ class FtpClient {
   // The current folder, confirmed by the server; empty on failure.
   QString retrieveCurrentDir();
   QString currentDir() const { return cwd_; }
-  bool makeDir(const QString& name);
+  // With `mayExist`, a folder that is there already is no failure (nor is
+  // any other refusal: the change into it tells).
+  bool makeDir(const QString& name, bool mayExist = false);
   bool removeDir(const QString& name);
   bool deleteFile(const QString& name);
   // The detailed listing (LIST, ASCII) of the current folder.
   bool list(QByteArray& listing);
   // Binary upload of a local file, replacing a remote file of that name.
-  bool upload(const QString& localPath, const QString& remoteName);
+  // With `viaTemporaryName` the data goes to "<name>.part", renamed to the
+  // name only when complete, so a cut upload never stands under the name.
+  bool upload(const QString& localPath, const QString& remoteName, bool viaTemporaryName = false);
   // Binary download into a local file. Without `replace` an existing local
   // file makes it fail. A failed download leaves no local file behind.
-  bool download(const QString& remoteName, const QString& localPath, bool replace);
-  // Ends the transfer or wait in progress (from an event handler).
+  // `maxBytes` above 0 ends a download that grows beyond it.
+  bool download(const QString& remoteName, const QString& localPath, bool replace, int64_t maxBytes = 0);
+  // Ends the transfer or wait in progress (from an event handler), and
+  // every later command until the next connect.
   void abort() { abortRequested_ = true; }
+  // A command is waiting for the server.
+  bool busy() const { return busy_; }
 
   QString lastError() const { return lastError_; }
   // Lines sent ("->> ") and replies received ("<<-"); the password shows as ****.
@@ -110,6 +118,7 @@ class FtpClient {
   bool uploading_ = false;
   int64_t reported_ = -1;
   bool busy_ = false;  // an operation is in progress (a pumped event may call in)
+  bool pendingDisconnect_ = false;
 };
 
 }  // namespace arkwell::ftp

@@ -41,7 +41,7 @@ std::string_view nextToken(std::string_view& rest) {
 
 bool isMonth(std::string_view token) {
   static constexpr std::array<std::string_view, 12> kMonths = {"jan", "feb", "mar", "apr", "may", "jun",
-                                                                "jul", "aug", "sep", "oct", "nov", "dec"};
+                                                               "jul", "aug", "sep", "oct", "nov", "dec"};
   if (token.size() != 3) return false;
   for (const std::string_view month : kMonths) {
     bool same = true;

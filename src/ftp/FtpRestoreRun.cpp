@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "archive/ArchiveFormat.h"
 #include "core/CoreError.h"
 #include "core/FolderRoutines.h"
 #include "core/PathJoin.h"
@@ -28,6 +29,8 @@ using core::DetailField;
 namespace fl = flk_column;
 
 constexpr int kPauseMs = 100;
+// A file list beyond this is no list of ours.
+constexpr int64_t kMaxListBytes = 256LL * 1024 * 1024;
 const QString kBackupBusy = QStringLiteral("FTP-Backup in progress...");
 
 archive::TRestoreMode restoreMode(int method) {
@@ -158,7 +161,7 @@ void FtpRestoreRun::setClicked(const QString& setName) {
       problem = client_.lastError();
     } else {
       pause(kPauseMs);
-      if (!client_.download(listName, local, true)) problem = client_.lastError();
+      if (!client_.download(listName, local, true, kMaxListBytes)) problem = client_.lastError();
       pause(kPauseMs);
       client_.changeDirUp();
     }
@@ -203,7 +206,8 @@ bool FtpRestoreRun::downloadArchive(const QString& name, QStringList& downloaded
   downloaded << name;
   // Further volumes: name.KBF -> name.002 -> name.003 ...; the first missing one ends them.
   for (int n = 2; n < 1000 && !abort_; ++n) {
-    const QString volume = name.left(name.size() - 3) + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+    const QString volume = core::fileNamePart(
+        QString::fromStdString(archive::format::volumeFileName(core::joinPath(temp, name).toStdString(), n)));
     pause(kPauseMs);
     if (!client_.download(volume, core::joinPath(temp, volume), false)) break;
     downloaded << volume;
@@ -307,6 +311,8 @@ bool FtpRestoreRun::restore(const disk::RestoreChoice& choice) {
       continue;
     }
     host_.setProgress(++step * 50 / std::max(1, selected), -1);
+    // The archive comes from the server: it may restore only the chosen file.
+    expectedTarget_ = disk::DiskRestoreRun::targetPath(file.storedPath, choice).toStdString();
     restoreArchive(name, file.storedPath);
     for (const QString& d : downloaded) QFile::remove(core::joinPath(temp, d));
     host_.setProgress(++step * 50 / std::max(1, selected), -1);
@@ -350,6 +356,12 @@ void FtpRestoreRun::BackupFileFTPRestoreFile(std::string& filename, bool& doRest
   const bool readerDecision = doRestore;
   memoReadOnly_ = false;
   struct stat st {};
+  if (filename != expectedTarget_) {
+    // Another file than the one chosen: the reader names it as refused.
+    doRestore = false;
+    addLine(QStringLiteral("Not the chosen file, left alone: ") + target);
+    return;
+  }
   const bool exists = ::lstat(filename.c_str(), &st) == 0;
   // Nothing reached through a link planted below the target folder is
   // looked at, re-moded or renamed; the reader refuses it and names it.

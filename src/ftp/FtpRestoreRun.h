@@ -91,6 +91,7 @@ class FtpRestoreRun {
   bool askEachFile_ = false;
   bool memoReadOnly_ = false;
   std::string targetFolder_;
+  std::string expectedTarget_;  // where the archive being restored may write
   archive::LinkFreeCheck linkCheck_;
 };
 

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "ftp/FileList.h"
 #include "ftp/FtpClient.h"
 #include "ftp/FtpListing.h"
 
@@ -77,6 +78,7 @@ bool GetFileList(FtpClient& client, QStringList& list) {
 
 bool RemoveOldSets(FtpClient& client, const QString& listName, const QDateTime& now, int days, int minKeep,
                    const std::function<void(int)>& pause, QString& error) {
+  minKeep = std::max(0, minKeep);
   const auto fail = [&](const QString& what) {
     error = what + QStringLiteral(": ") + client.lastError();
     return false;
@@ -108,6 +110,8 @@ bool RemoveOldSets(FtpClient& client, const QString& listName, const QDateTime& 
       QStringList files;
       if (!GetFileList(client, files)) return fail(QStringLiteral("Cannot list the set ") + name);
       for (const QString& file : files) {
+        // A name that would lead out of the set is not the set's.
+        if (!isPlainName(file)) continue;
         if (!client.deleteFile(file)) return fail(QStringLiteral("Cannot delete ") + name + QLatin1Char('/') + file);
       }
       if (!client.changeDirUp() || !client.removeDir(name))

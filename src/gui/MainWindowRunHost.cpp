@@ -132,7 +132,8 @@ void MainWindow::runBatch(const core::RunRequests& batch, bool autoRun,
 bool MainWindow::runInProgress() const {
   // A run's report is still open after its busy flag is down (it is ended
   // and saved last): a batch started then would take it over.
-  return busy.any() || batchRunning_ || report_.isOpen();
+  // The FTP client in use (a connection test, the restore page) is taken too.
+  return busy.any() || batchRunning_ || report_.isOpen() || ftpClient_.busy() || ftpClient_.connected();
 }
 
 void MainWindow::commandLineFinished(const schedule::BatchOutcome& outcome) {
@@ -197,6 +198,8 @@ void MainWindow::abortRuns() {
   diskRun_.abort();
   if (busy.ftpRun) ftpRun_.abort();
   if (busy.ftpListing) ftpRestoreRun_.abort();
+  // The restore page's steps (connect, listings) wait in the client too.
+  if (ftpClient_.busy()) ftpClient_.abort();
 }
 
 core::ReportEnd MainWindow::EndReport() {

@@ -256,6 +256,26 @@ TEST_F(FtpBackupRunTest, AbortEndsTheRunAsAbortedAndOffersTheFilesAgain) {
   EXPECT_FALSE(client.connected());
 }
 
+TEST_F(FtpBackupRunTest, ASecondRunOfTheSameMinuteNeverSendsIntoTheFirstOnesSet) {
+  LocalFtpServer server(root);
+  setServer(0, QStringLiteral("NAS"), server.port());
+  file(QStringLiteral("a.txt"), "a", t0);
+  addJob(QStringLiteral("Job"), src);
+  run.runWithReport(false);
+  ASSERT_TRUE(run.outcome().succeeded());
+  const QByteArray firstList = test::readFile((dir / "server/base/Job/I_20261210_10_00/Job.FLK")).c_str();
+  file(QStringLiteral("b.txt"), "b", t0);
+  run.runWithReport(false);  // the same minute
+  EXPECT_FALSE(run.outcome().succeeded());
+  EXPECT_EQ(
+      host.lastReport().filter(QStringLiteral("FTP job \"Job\" not sent: the set I_20261210_10_00 on NAS")).size(), 1);
+  EXPECT_EQ(QByteArray(test::readFile(dir / "server/base/Job/I_20261210_10_00/Job.FLK").c_str()), firstList);
+  // b is not recorded, so the next run takes it.
+  const core::Table local = localList(QStringLiteral("Job"));
+  ASSERT_EQ(local.rowCount(), 2);
+  EXPECT_EQ(local.cell(1, fl::FQFN), src + QStringLiteral("/a.txt"));
+}
+
 TEST_F(FtpBackupRunTest, RetentionAfterEachJobKeepsTheNewestSets) {
   LocalFtpServer server(root);
   setServer(0, QStringLiteral("NAS"), server.port());

@@ -209,6 +209,57 @@ TEST_F(FtpClientTest, AbortEndsATransferWithinASecond) {
   EXPECT_FALSE(QFile::exists(local + QStringLiteral("/x.KBF")));
 }
 
+// Events run while the client waits; what they ask of the client must not
+// pull its handles away from the waiting command.
+TEST_F(FtpClientTest, ConnectAndDisconnectFromAnEventDuringAWaitAreSafe) {
+  LocalFtpServer server(root, {QStringLiteral("silent:LIST")});
+  FtpClient client;
+  client.setTimeoutMs(5000);
+  ASSERT_TRUE(client.connect(server.endpoint()));
+  bool nestedConnect = true;
+  int pumps = 0;
+  client.events.pump = [&] {
+    if (++pumps == 2) {
+      nestedConnect = client.connect(server.endpoint());
+      client.disconnect();
+    }
+  };
+  QByteArray listing;
+  QElapsedTimer t;
+  t.start();
+  EXPECT_FALSE(client.list(listing));
+  EXPECT_LT(t.elapsed(), 3000);  // ended by the disconnect, not by the time-out
+  EXPECT_FALSE(nestedConnect);
+  EXPECT_FALSE(client.connected());
+  EXPECT_TRUE(client.lastError().contains(QLatin1String("disconnected"))) << client.lastError().toStdString();
+  // Abort holds for later commands until the next connect.
+  client.events.pump = nullptr;
+  ASSERT_TRUE(client.connect(server.endpoint()));
+  client.abort();
+  EXPECT_FALSE(client.changeDir(QStringLiteral("base")));
+  ASSERT_TRUE(client.connect(server.endpoint()));
+  EXPECT_TRUE(client.changeDir(QStringLiteral("base")));
+}
+
+TEST_F(FtpClientTest, AnUploadByTemporaryNameNeverLeavesACutFileUnderItsName) {
+  writeFile(local + QStringLiteral("/Job.FLK"), "list");
+  {
+    LocalFtpServer server(root);
+    FtpClient client;
+    ASSERT_TRUE(client.connect(server.endpoint()));
+    ASSERT_TRUE(client.upload(local + QStringLiteral("/Job.FLK"), QStringLiteral("base/Job.FLK"), true))
+        << client.lastError().toStdString();
+    EXPECT_EQ(readAll(root + QStringLiteral("/base/Job.FLK")), QByteArray("list"));
+    EXPECT_FALSE(QFile::exists(root + QStringLiteral("/base/Job.FLK.part")));
+  }
+  QFile::remove(root + QStringLiteral("/base/Job.FLK"));
+  LocalFtpServer failing(root, {QStringLiteral("drop-stor")});
+  FtpClient client;
+  ASSERT_TRUE(client.connect(failing.endpoint()));
+  EXPECT_FALSE(client.upload(local + QStringLiteral("/Job.FLK"), QStringLiteral("base/Job.FLK"), true));
+  EXPECT_FALSE(QFile::exists(root + QStringLiteral("/base/Job.FLK")));
+}
+
 TEST_F(FtpClientTest, ActiveDataConnectionsWorkToo) {
   LocalFtpServer server(root);
   FtpClient client;

@@ -171,6 +171,24 @@ TEST_F(FtpRestoreRunTest, ArchiveNamesFromTheServerNeverLeadOutOfTheTemporaryFol
   EXPECT_EQ(host.lastReport().filter(QStringLiteral("Unusable archive name \"../outside.KBF\"")).size(), 1);
 }
 
+TEST_F(FtpRestoreRunTest, AnArchiveRestoresOnlyTheFileItWasChosenFor) {
+  LocalFtpServer server(root);
+  const QString a = file(QStringLiteral("a.txt"), "a", t0);
+  const QString b = file(QStringLiteral("b.txt"), "b", t0);
+  backupAndOpenSet(server);
+  // On the server, a's archive name now holds b's archive.
+  const QString set = root + QStringLiteral("/base/Job/F_20261210_10_00/");
+  const QString aArchive = set + test::endingWith(test::entries(set), QStringLiteral("_src_a_txt.KBF"));
+  QFile::remove(aArchive);
+  QFile::copy(set + test::endingWith(test::entries(set), QStringLiteral("_src_b_txt.KBF")), aArchive);
+  QFile::remove(a);
+  file(QStringLiteral("b.txt"), "local b", t0.addDays(1));
+  restoreRun.restore(choose({a}, 0));
+  EXPECT_EQ(read(b), QByteArray("local b"));
+  EXPECT_FALSE(QFile::exists(a));
+  EXPECT_EQ(host.lastReport().filter(QStringLiteral("Not the chosen file, left alone: ") + b).size(), 1);
+}
+
 TEST_F(FtpRestoreRunTest, ASetWithoutItsListOffersNothing) {
   LocalFtpServer server(root);
   file(QStringLiteral("a.txt"), "a", t0);
