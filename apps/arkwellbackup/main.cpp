@@ -8,6 +8,7 @@
 #include "core/CommandLine.h"
 #include "core/SingleInstance.h"
 #include "core/SystemFolders.h"
+#include "core/TerminationSignals.h"
 #include "gui/MainWindow.h"
 #include "gui/SplashDialog.h"
 #include "gui/WidgetDialogService.h"
@@ -28,6 +29,9 @@ int main(int argc, char** argv) {
     return outcome->exitCode;
   }
 
+  // From here on a signal closes the window as Exit does, once the loop runs.
+  core::TerminationSignals termination;
+
   const QString icon = QCoreApplication::applicationDirPath() + QStringLiteral("/icons/arkwellbackup.png");
   if (QFileInfo::exists(icon)) QApplication::setWindowIcon(QIcon(icon));
 
@@ -45,6 +49,8 @@ int main(int argc, char** argv) {
                      });
                    });
   instance.acceptHandOvers();
+  QObject::connect(&termination, &core::TerminationSignals::terminationRequested, &window,
+                   [&window](int) { window.closeBySignal(); });
   // A window hidden in the tray is no "last window": end when it closes.
   QObject::connect(&window, &gui::MainWindow::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 

@@ -46,10 +46,16 @@ MainWindow::MainWindow(core::DialogService& dialogs, QStringList arguments, QWid
       diskRun_(*this, data_, backupFile_, runControl_),
       ftpRun_(*this, data_, backupFile_, ftpClient_),
       ftpRestoreRun_(*this, data_, backupFile_, ftpClient_),
+      immediate_(*this, data_, backupFile_),
       runner_(*this, diskRun_, ftpRun_),
       restoreRun_(*this, data_, backupFile_, runControl_, diskRun_) {
   runner_.closeWindow = [this] { close(); };
   ftpConnected = [this] { return ftpClient_.connected(); };
+  finalImmediateBackup = [this] {
+    // Stopping the monitors first hands over every change the system has seen.
+    immediate_.DestroyDirMonitors();
+    immediate_.DoImmediateBackup();
+  };
   // Read first: a command-line backup never waits on a message box, not even
   // one raised while starting.
   CommandLineMode = commandLine_.autoRun();
@@ -203,6 +209,8 @@ void MainWindow::buildTimers() {
   connect(&commandLineRunTimer_, &QTimer::timeout, this, &MainWindow::runCommandLineBatch);
   connect(&scheduleTimer_, &QTimer::timeout, this, &MainWindow::scheduleTick);
   connect(&immediateTimer_, &QTimer::timeout, this, &MainWindow::immediateTick);
+  connect(this, &MainWindow::immediateTick, this,
+          [this] { immediate_.IBTimerTimer(pages_->currentPage() == kImmediateRestorePage); });
   connect(&agentStatusTimer_, &QTimer::timeout, this, &MainWindow::agentStatusTick);
   handOverTimer_.setInterval(kHandOverRetryMs);
   handOverTimer_.setSingleShot(true);

@@ -21,6 +21,7 @@
 #include "ftp/FtpRestoreRun.h"
 #include "ftp/TransferDisplay.h"
 #include "gui/RunDisplay.h"
+#include "immediate/ImmediateBackup.h"
 #include "report/RunReport.h"
 #include "schedule/BatchRunner.h"
 #include "text/TextTable.h"
@@ -138,6 +139,9 @@ class MainWindow : public QMainWindow, public core::RunHost {
   int exitCode() const { return exitCode_; }
   // The Abort button.
   void abortRuns();
+  // SIGTERM, SIGINT, SIGHUP: closes as Exit does, without a question.
+  void closeBySignal();
+  immediate::ImmediateBackup& immediateBackup() { return immediate_; }
   // The test buttons of the commands before and after a full backup.
   void testCommand(bool before);
 
@@ -274,6 +278,7 @@ class MainWindow : public QMainWindow, public core::RunHost {
   ftp::TransferDisplay ftpTransfers_{*this, ftpClient_};
   ftp::FtpBackupRun ftpRun_;
   ftp::FtpRestoreRun ftpRestoreRun_;
+  immediate::ImmediateBackup immediate_;
   schedule::BatchRunner runner_;
   disk::DiskRestoreRun restoreRun_;
   TableModel* scheduleModel_ = nullptr;

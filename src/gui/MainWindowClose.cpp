@@ -45,6 +45,13 @@ bool MainWindow::closeQuery() {
   return true;
 }
 
+void MainWindow::closeBySignal() {
+  // Nobody is there to answer at a logout: no question, the work is kept.
+  closeConfirmed_ = true;
+  CommandLineMode = true;
+  closeByCommand();
+}
+
 void MainWindow::closeByCommand() {
   Closing = true;
   close();
@@ -57,6 +64,7 @@ void MainWindow::closeHandler() {
     core::sayOutcome(QStringLiteral("the window was closed before the requested backups ran"));
   }
   for (QTimer* timer : {&commandLineRunTimer_, &scheduleTimer_, &immediateTimer_, &agentStatusTimer_}) timer->stop();
+  immediate_.DestroyDirMonitors();
   if (shown) SaveAllSettings();
   if (tray_) tray_->setVisible(false);
   emit closed();

@@ -1,0 +1,49 @@
+#include "core/TerminationSignals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <csignal>
+
+namespace arkwell::core {
+
+namespace {
+
+int pipeFds[2] = {-1, -1};
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void onSignal(int number) {
+  const unsigned char byte = static_cast<unsigned char>(number);
+  [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], &byte, 1);
+}
+
+}  // namespace
+
+TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
+  if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  notifier_ = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
+  connect(notifier_, &QSocketNotifier::activated, this, [this] {
+    unsigned char byte = 0;
+    while (::read(pipeFds[0], &byte, 1) == 1) emit terminationRequested(byte);
+  });
+  struct sigaction action {};
+  action.sa_handler = &onSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int number : kSignals) ::sigaction(number, &action, nullptr);
+}
+
+TerminationSignals::~TerminationSignals() {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  for (const int number : kSignals) ::sigaction(number, &action, nullptr);
+  delete notifier_;
+  notifier_ = nullptr;
+  for (int& fd : pipeFds) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+}
+
+}  // namespace arkwell::core

@@ -1,0 +1,25 @@
+#pragma once
+// SIGTERM, SIGINT and SIGHUP as a Qt signal on the main thread: the handler
+// only writes a byte into a pipe, which the event loop reads, so the program
+// closes the way its own Exit does (a logout must not lose work).
+#include <QObject>
+
+class QSocketNotifier;
+
+namespace arkwell::core {
+
+class TerminationSignals : public QObject {
+  Q_OBJECT
+ public:
+  // Installs the handlers; one object per program.
+  explicit TerminationSignals(QObject* parent = nullptr);
+  ~TerminationSignals() override;
+
+ signals:
+  void terminationRequested(int signalNumber);
+
+ private:
+  QSocketNotifier* notifier_ = nullptr;
+};
+
+}  // namespace arkwell::core
