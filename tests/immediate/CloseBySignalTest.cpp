@@ -52,6 +52,9 @@ TEST(CloseBySignal, SigtermStoresTheQueuedChangesAndSavesTheSettings) {
   env.insert("ARKWELLBACKUP_POWEROFF_COMMAND", root + "/poweroff-called");
   env.insert("ARKWELLBACKUP_SERVICES", "none");
   env.insert("QT_QPA_PLATFORM", "offscreen");
+  // In the sanitizer build the program's memory faults still abort it; what
+  // the toolkit's libraries keep until exit is not this test's business.
+  env.insert("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1");
   env.insert("XDG_RUNTIME_DIR", root + "/runtime");
   QDir().mkpath(root + "/runtime");
   QFile::setPermissions(root + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -68,7 +71,8 @@ TEST(CloseBySignal, SigtermStoresTheQueuedChangesAndSavesTheSettings) {
   writeText(watched + "/sub/new.txt", "new text");
   app.terminate();  // SIGTERM
   ASSERT_TRUE(app.waitForFinished(30000)) << app.readAll().toStdString();
-  EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+  const QByteArray output = app.readAll();
+  EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << output.right(4000).toStdString();
 
   const core::Table list = core::loadTableFile(target + "/filelist.lst").value_or(core::Table());
   ASSERT_EQ(list.rowCount(), 2) << app.readAll().toStdString();
