@@ -80,24 +80,36 @@ QStringList ImmediateBackup::CreateDirmonitors() {
     const auto touched = [this, index] {
       if (index < monitors_.size()) monitors_[index].lastNotice = core::currentDateTime();
     };
+    // A handler may pump events, and with them a close that destroys the
+    // monitors: the one whose events are being raised must outlive that.
+    struct InDispatch {
+      int& depth;
+      explicit InDispatch(int& d) : depth(d) { ++depth; }
+      ~InDispatch() { --depth; }
+    };
     monitor->OnCreated = [=, this](DirectoryMonitor&, const QString& name) {
+      const InDispatch guard(dispatchDepth_);
       touched();
       DirMon1Created(path, name);
     };
     monitor->OnModified = [=, this](DirectoryMonitor&, const QString& name) {
+      const InDispatch guard(dispatchDepth_);
       touched();
       DirMon1Modified(path, name);
     };
     monitor->OnDeleted = [=, this](DirectoryMonitor&, const QString& name) {
+      const InDispatch guard(dispatchDepth_);
       touched();
       DirMon1Deleted(path, name);
     };
     monitor->OnRenamed = [=, this](DirectoryMonitor&, const QString& from, const QString& to) {
+      const InDispatch guard(dispatchDepth_);
       touched();
       DirMon1Renamed(path, from, to);
     };
     monitor->OnOverflow = [=, this](DirectoryMonitor&, const QString& reason) { noticesLost(path, subtree, reason); };
     monitor->OnWatchFailed = [=, this](DirectoryMonitor&, const QString& failed, const QString& reason) {
+      const InDispatch guard(dispatchDepth_);
       const bool limit = reason.contains(QLatin1String("limit"));
       if (limit && !watchLimitTold_) {
         watchLimitTold_ = true;
@@ -127,8 +139,11 @@ void ImmediateBackup::DestroyDirMonitors() {
     w.monitor->OnRenamed = nullptr;
     w.monitor->OnOverflow = nullptr;
     w.monitor->OnWatchFailed = nullptr;
+    // Still raising its events further up the stack: freed later.
+    if (dispatchDepth_ > 0) retired_.push_back(std::move(w.monitor));
   }
   monitors_.clear();
+  if (dispatchDepth_ == 0) retired_.clear();
 }
 
 void ImmediateBackup::ReCreateDirMonitors() {

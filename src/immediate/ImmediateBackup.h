@@ -91,6 +91,9 @@ class ImmediateBackup {
     QDateTime lastNotice;
   };
   std::vector<Watched> monitors_;
+  // Monitors stopped while one of them was raising events; freed once none is.
+  std::vector<std::unique_ptr<DirectoryMonitor>> retired_;
+  int dispatchDepth_ = 0;
   // Notices that came while a run or handler was busy, applied afterwards.
   QList<Notice> kept_;
   bool handling_ = false;
