@@ -137,8 +137,6 @@ bool DiskRestoreRun::restore(const QString& archivePath, const QString& titleFie
   for (DetailField field : {DetailField::CurrentBackup, DetailField::Status, DetailField::CurrentFile}) {
     host_.setDetail(field, QStringLiteral("-"));
   }
-  constexpr archive::TRestoreMode kModes[] = {archive::rmAll,   archive::rmExisting,    archive::rmExistingNewer,
-                                              archive::rmNewer, archive::rmNoOverwrite, archive::rmAll};
   askEachFile_ = choice.method == kAskEachFile;
   const QString folder = choice.originalPath ? QString() : choice.folder;
   targetFolder_ = folder.toStdString();
@@ -146,7 +144,7 @@ bool DiskRestoreRun::restore(const QString& archivePath, const QString& titleFie
   // Set again right before the restore: nothing that ran meanwhile may have
   // left the engine set up for other work.
   attachHandlers();
-  engine_.RestoreMode = kModes[std::clamp(choice.method, 0, kAskEachFile)];
+  engine_.RestoreMode = restoreMode(choice.method);
   engine_.RestoreFullPath = choice.keepStructure;
   host_.setStatusPane(0, QStringLiteral("Restoring... "));
   host_.setDetail(DetailField::CurrentBackup, QFileInfo(archivePath).fileName());
@@ -285,6 +283,12 @@ void DiskRestoreRun::BackupFile1NeedDisk(uint16_t diskId, bool& goOn) {
                              QStringLiteral("Please insert disk %1 and click OK to continue").arg(diskId) +
                                  QStringLiteral("\n") + volume,
                              core::kButtonOk | core::kButtonCancel) == core::kButtonOk;
+}
+
+archive::TRestoreMode DiskRestoreRun::restoreMode(int method) {
+  constexpr archive::TRestoreMode kModes[] = {archive::rmAll,   archive::rmExisting,    archive::rmExistingNewer,
+                                              archive::rmNewer, archive::rmNoOverwrite, archive::rmAll};
+  return kModes[std::clamp(method, 0, kAskEachFile)];
 }
 
 }  // namespace arkwell::disk

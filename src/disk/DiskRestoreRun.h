@@ -62,6 +62,8 @@ class DiskRestoreRun {
   // Where a stored file goes with the choice's folder settings; empty when
   // it may not be restored. The reader computes targets with the same rule.
   static QString targetPath(const QString& storedPath, const RestoreChoice& choice);
+  // The engine's restore mode for a method of the dialog (asking per file restores all).
+  static archive::TRestoreMode restoreMode(int method);
 
   // Engine events of a restore.
   void BackupFile1RestoreFile(std::string& filename, bool& doRestore);

@@ -382,17 +382,7 @@ void FtpBackupRun::runJob(int row, const QString& setName, int activeJobs) {
 bool FtpBackupRun::ConnectServer(int number) {
   if (number < 1 || number > core::Settings::kFtpServerCount) return false;
   const core::FtpServerSettings& s = data_.settings.ftpServers[number - 1];
-  FtpEndpoint e;
-  e.name = s.name;
-  e.host = s.host;
-  e.user = s.userId;
-  e.password = s.password;
-  e.passive = s.passive;
-  e.tls = s.tls;
-  bool numeric = false;
-  e.port = s.port.trimmed().toInt(&numeric);
-  if (!numeric) e.port = 0;  // the client refuses it, naming the server
-  if (!client_.connect(e)) return false;
+  if (!client_.connect(endpointOf(s))) return false;
   return s.baseDir.trimmed().isEmpty() || client_.changeDir(s.baseDir.trimmed());
 }
 

@@ -97,6 +97,20 @@ struct FtpClient::Request {
   bool transfers() const { return source || target || listing; }
 };
 
+FtpEndpoint endpointOf(const core::FtpServerSettings& server) {
+  FtpEndpoint e;
+  e.name = server.name;
+  e.host = server.host;
+  e.user = server.userId;
+  e.password = server.password;
+  e.passive = server.passive;
+  e.tls = server.tls;
+  bool numeric = false;
+  e.port = server.port.trimmed().toInt(&numeric);
+  if (!numeric) e.port = 0;
+  return e;
+}
+
 FtpClient::FtpClient() = default;
 
 FtpClient::~FtpClient() {

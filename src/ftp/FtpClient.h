@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+#include "core/Settings.h"
+
 namespace arkwell::ftp {
 
 // Where and how to connect.
@@ -25,6 +27,10 @@ struct FtpEndpoint {
   bool passive = false;
   bool tls = false;  // explicit TLS on control and data connections, or no connection
 };
+
+// How to reach a server record. A port that is no number gives 0, which
+// the client refuses, naming the server.
+FtpEndpoint endpointOf(const core::FtpServerSettings& server);
 
 // What the client tells its owner.
 struct FtpClientEvents {

@@ -33,16 +33,6 @@ constexpr int kPauseMs = 100;
 constexpr int64_t kMaxListBytes = 256LL * 1024 * 1024;
 const QString kBackupBusy = QStringLiteral("FTP-Backup in progress...");
 
-archive::TRestoreMode restoreMode(int method) {
-  switch (method) {
-    case 1: return archive::rmExisting;
-    case 2: return archive::rmExistingNewer;
-    case 3: return archive::rmNewer;
-    case 4: return archive::rmNoOverwrite;
-    default: return archive::rmAll;
-  }
-}
-
 }  // namespace
 
 FtpRestoreRun::FtpRestoreRun(core::RunHost& host, core::ProgramData& data, archive::TBackupFile& engine,
@@ -94,16 +84,7 @@ void FtpRestoreRun::connectButton(const QString& serverName) {
   if (!record) return;
   serverName_ = record->name;
   host_.lockRun();
-  FtpEndpoint e;
-  e.name = record->name;
-  e.host = record->host;
-  e.user = record->userId;
-  e.password = record->password;
-  e.passive = record->passive;
-  e.tls = record->tls;
-  bool numeric = false;
-  e.port = record->port.trimmed().toInt(&numeric);
-  if (!numeric) e.port = 0;
+  const FtpEndpoint e = endpointOf(*record);
   state_.serverStatus = record->name + QStringLiteral(" connecting...");
   if (!client_.connect(e)) {
     state_.serverStatus = QStringLiteral("Problem connecting...");
@@ -264,7 +245,7 @@ bool FtpRestoreRun::restore(const disk::RestoreChoice& choice) {
   linkCheck_ = {};
   disk::StelBackupFileIn(engine_, QStringLiteral("FTPR"));
   engine_.RestoreFullPath = choice.keepStructure;
-  engine_.RestoreMode = restoreMode(choice.method);
+  engine_.RestoreMode = disk::DiskRestoreRun::restoreMode(choice.method);
   engine_.OnRestoreFile = [this](archive::TBackupFile&, std::string& file, int, bool& doRestore) {
     BackupFileFTPRestoreFile(file, doRestore);
   };
