@@ -9,7 +9,9 @@ bash scripts/install-deps.sh clang-14 libclang-rt-14-dev python3-pyftpdlib pytho
 bash scripts/build.sh
 ctest --test-dir "${ARKWELL_BUILD_DIR:-build}" --output-on-failure -j "$(nproc)"
 
-sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+# The vptr check is left out: its runtime probes memory through a pipe, so it
+# misfires in the tests that use up every file descriptor on purpose.
+sanitizers="-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 ARKWELL_BUILD_DIR=build-asan CMAKE_BUILD_TYPE=Debug bash scripts/build.sh \
   -DCMAKE_CXX_FLAGS="$sanitizers -O1" -DCMAKE_EXE_LINKER_FLAGS="$sanitizers"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
