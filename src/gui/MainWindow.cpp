@@ -21,6 +21,8 @@
 #include "gui/FtpJobsController.h"
 #include "gui/FtpRestoreController.h"
 #include "gui/FtpServersController.h"
+#include "gui/ImmediateBackupController.h"
+#include "gui/ImmediateRestoreController.h"
 #include "gui/PageControl.h"
 #include "gui/RunDisplay.h"
 #include "gui/SelectFilesDialog.h"
@@ -34,6 +36,7 @@
 #include "gui/pages/ReportsPage.h"
 #include "gui/pages/SettingsPage.h"
 #include "gui/settings/DiskSettingsPage.h"
+#include "gui/settings/IgnoreListSettingsPage.h"
 #include "gui/settings/SchedulerSettingsPage.h"
 
 namespace arkwell::gui {
@@ -47,6 +50,7 @@ MainWindow::MainWindow(core::DialogService& dialogs, QStringList arguments, QWid
       ftpRun_(*this, data_, backupFile_, ftpClient_),
       ftpRestoreRun_(*this, data_, backupFile_, ftpClient_),
       immediate_(*this, data_, backupFile_),
+      immediateRestoreRun_(*this, data_, backupFile_),
       runner_(*this, diskRun_, ftpRun_),
       restoreRun_(*this, data_, backupFile_, runControl_, diskRun_) {
   runner_.closeWindow = [this] { close(); };
@@ -113,7 +117,7 @@ void MainWindow::buildPages() {
   scheduleModel_ = new TableModel(data_.schedule, core::scheduleTableLayout(), scheduleView);
   scheduleView->setModel(scheduleModel_);
   scheduleView->setColumnHidden(core::schedule_column::Code, true);
-  for (TableModel* model : {ftpPage_->model(), immediatePage_->watchedModel(), scheduleModel_}) {
+  for (TableModel* model : {ftpPage_->model(), scheduleModel_}) {
     connect(model, &TableModel::edited, this, [this] { setSettingsChanged(true); });
   }
 
@@ -125,6 +129,11 @@ void MainWindow::buildPages() {
   connect(ftpJobs_, &FtpJobsController::changed, this, [this] { setSettingsChanged(true); });
   ftpServers_ = new FtpServersController(*settingsPage_->ftpPage(), data_, texts_, dialogs_, ftpClient_, this);
   connect(ftpServers_, &FtpServersController::changed, this, [this] { setSettingsChanged(true); });
+  immediateJobs_ = new ImmediateBackupController(*immediatePage_, data_, *this, immediate_, this);
+  connect(immediateJobs_, &ImmediateBackupController::changed, this, [this] { setSettingsChanged(true); });
+  connect(immediateJobs_, &ImmediateBackupController::ignoreListChanged, settingsPage_->ignorePage(),
+          &IgnoreListSettingsPage::load);
+  immediateRestore_ = new ImmediateRestoreController(*immediateRestorePage_, *this, immediateRestoreRun_, this);
   // Every use of the client (runs, restores, the test button) moves the test button's caption.
   ftpClient_.events.connectionChanged = [this](bool connected) { ftpServers_->connectionChanged(connected); };
 

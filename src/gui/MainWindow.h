@@ -22,6 +22,7 @@
 #include "ftp/TransferDisplay.h"
 #include "gui/RunDisplay.h"
 #include "immediate/ImmediateBackup.h"
+#include "immediate/ImmediateRestore.h"
 #include "report/RunReport.h"
 #include "schedule/BatchRunner.h"
 #include "text/TextTable.h"
@@ -38,6 +39,8 @@ class FtpJobsController;
 class FtpRestoreController;
 class FtpServersController;
 class DiskRestoreController;
+class ImmediateBackupController;
+class ImmediateRestoreController;
 class SelectFilesDialog;
 class DiskRestorePage;
 class FtpRestorePage;
@@ -153,6 +156,8 @@ class MainWindow : public QMainWindow, public core::RunHost {
   FtpRestoreController* ftpRestore() const { return ftpRestore_; }
   FtpRestorePage* ftpRestorePage() const { return ftpRestorePage_; }
   DiskRestoreController* diskRestore() const { return diskRestore_; }
+  ImmediateBackupController* immediateJobs() const { return immediateJobs_; }
+  ImmediateRestoreController* immediateRestore() const { return immediateRestore_; }
 
   // Hooks for the later subsystems (null: nothing to do yet).
   std::function<bool()> ftpConnected;                      // the FTP client is connected
@@ -279,6 +284,7 @@ class MainWindow : public QMainWindow, public core::RunHost {
   ftp::FtpBackupRun ftpRun_;
   ftp::FtpRestoreRun ftpRestoreRun_;
   immediate::ImmediateBackup immediate_;
+  immediate::ImmediateRestore immediateRestoreRun_;
   schedule::BatchRunner runner_;
   disk::DiskRestoreRun restoreRun_;
   TableModel* scheduleModel_ = nullptr;
@@ -287,6 +293,8 @@ class MainWindow : public QMainWindow, public core::RunHost {
   FtpServersController* ftpServers_ = nullptr;
   FtpRestoreController* ftpRestore_ = nullptr;
   DiskRestoreController* diskRestore_ = nullptr;
+  ImmediateBackupController* immediateJobs_ = nullptr;
+  ImmediateRestoreController* immediateRestore_ = nullptr;
 
   PageControl* pages_ = nullptr;
   JobTablePage* diskPage_ = nullptr;

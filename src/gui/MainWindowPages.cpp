@@ -8,6 +8,8 @@
 #include "gui/DiskRestoreController.h"
 #include "gui/FtpJobsController.h"
 #include "gui/FtpRestoreController.h"
+#include "gui/ImmediateBackupController.h"
+#include "gui/ImmediateRestoreController.h"
 #include "gui/MainWindow.h"
 #include "gui/PageControl.h"
 #include "gui/SplashDialog.h"
@@ -46,6 +48,8 @@ void MainWindow::pageChanged(int /*from*/, int to) {
   if (to == kFtpBackupPage && ftpJobs_) ftpJobs_->SetFTPButtons();
   if (to == kFtpRestorePage && ftpRestore_) ftpRestore_->pageShown();
   if (to == kDiskRestorePage && diskRestore_) diskRestore_->pageShown();
+  if (to == kImmediateBackupPage && immediateJobs_) immediateJobs_->SetIBButtons();
+  if (to == kImmediateRestorePage && immediateRestore_) immediateRestore_->pageShown();
 }
 
 bool MainWindow::allowSubPageChange(int /*from*/, int /*to*/) {

@@ -66,7 +66,6 @@ void MainWindow::createSteps() {
   settingsPage_->load();
   fillLanguageBox();
   ApplyTexts();
-  immediate_.queueChanged = [this] { immediatePage_->waitingModel()->reload(); };
   immediate_.CreateDirmonitors();
 
   // A first start shows the details panel, though its setting stays off until toggled.

@@ -14,6 +14,7 @@
 #include "core/TableFile.h"
 #include "core/TextRoutines.h"
 #include "disk/DiskBackupRun.h"
+#include "immediate/WatchedFolderRules.h"
 #include "report/RunReport.h"
 #include "text/TextTable.h"
 
@@ -24,14 +25,9 @@ namespace {
 namespace ic = core::immediate_column;
 namespace wc = core::waiting_column;
 
-const QString kStampFormat = QStringLiteral("yyyy-MM-dd__HH_mm_ss");
 const QString kArchiveExtension = QStringLiteral(".KBU");
 // A file changed within this much before a lost notice may be the one lost.
 constexpr int kLostNoticeSlackSeconds = 2;
-
-core::Table emptyVersionList() {
-  return core::Table({{QStringLiteral("Org.Name"), QStringLiteral("DateTime"), QStringLiteral("BackupName")}});
-}
 
 bool isFile(const QString& path) {
   const QFileInfo info(path);
@@ -51,11 +47,6 @@ bool ImmediateBackup::busy() const {
   return handling_ || host_.runBusy(core::RunKind::ImmediateRun);
 }
 
-QString ImmediateBackup::queueCaption() const {
-  return host_.texts().text(293) + QStringLiteral(" (") + QString::number(data_.waitingFiles.dataRowCount()) +
-         QLatin1Char(')');
-}
-
 QStringList ImmediateBackup::CreateDirmonitors() {
   if (!monitors_.empty()) DestroyDirMonitors();
   host_.pumpMessages();
@@ -65,10 +56,7 @@ QStringList ImmediateBackup::CreateDirmonitors() {
   for (int row = 1; row < rows.rowCount(); ++row) {
     QString folder = rows.cell(row, ic::Source).trimmed();
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-    if (rows.cell(row, ic::Active) != QLatin1String("Y") || rows.cell(row, ic::Name).isEmpty() ||
-        rows.cell(row, ic::Source).trimmed().isEmpty() || !QFileInfo(folder).isDir()) {
-      continue;
-    }
+    if (!watchedRowActive(rows, row) || !QFileInfo(folder).isDir()) continue;
     auto monitor = std::make_unique<DirectoryMonitor>();
     monitor->setObjectName(QStringLiteral("_dirmonitor%1").arg(monitors_.size() + 1));
     monitor->setPath(folder);
@@ -293,17 +281,14 @@ ImmediateRunOutcome ImmediateBackup::DoImmediateBackup() {
   disk::StelBackupFileIn(engine_, QStringLiteral("IB"));
 
   const QString listPath = target + kVersionListName;
-  core::Table versions = emptyVersionList();
-  if (QFileInfo::exists(listPath)) {
-    try {
-      versions = core::loadTableFile(listPath).value_or(emptyVersionList());
-      if (versions.rowCount() == 0) versions = emptyVersionList();
-    } catch (const core::CoreError& e) {
-      // Saving over it would lose the versions it indexes: nothing is stored.
-      outcome.problems << e.message();
-      finish();
-      return outcome;
-    }
+  core::Table versions;
+  try {
+    versions = loadVersionList(target);
+  } catch (const core::CoreError& e) {
+    // Saving over it would lose the versions it indexes: nothing is stored.
+    outcome.problems << e.message();
+    finish();
+    return outcome;
   }
 
   core::Table& queue = data_.waitingFiles;
@@ -323,7 +308,7 @@ ImmediateRunOutcome ImmediateBackup::DoImmediateBackup() {
   for (int row = 1; row < rows; ++row) {
     host_.pumpMessages();
     const QString path = queue.cell(row, wc::Path).trimmed();
-    const QString stamp = core::currentDateTime().toString(kStampFormat);
+    const QString stamp = versionStamp(core::currentDateTime());
     const QString base = stamp + QLatin1Char('_') + core::SanitizeName(path);
     // Two paths that give one name in the same second keep apart.
     QString name = base + kArchiveExtension;
@@ -356,12 +341,12 @@ ImmediateRunOutcome ImmediateBackup::DoImmediateBackup() {
     if (queue.cell(row, wc::Changes) == QLatin1String("0")) queue.removeRow(row);
   }
 
-  const QString cutoff = core::currentDateTime().addSecs(-60LL * data_.settings.immediateRemove).toString(kStampFormat);
+  const QString cutoff = versionStamp(core::currentDateTime().addSecs(-60LL * data_.settings.immediateRemove));
   for (int row = 1; row < versions.rowCount();) {
     host_.pumpMessages();
-    if (versions.cell(row, 1) < cutoff) {
-      const QString archiveName = versions.cell(row, 2);
-      if (!archiveName.isEmpty() && !archiveName.contains(QLatin1Char('/'))) QFile::remove(target + archiveName);
+    if (versions.cell(row, version_column::DateTime) < cutoff) {
+      const QString archiveName = versions.cell(row, version_column::BackupName);
+      if (isVersionArchiveName(archiveName)) QFile::remove(target + archiveName);
       versions.removeRow(row);
       ++outcome.removedVersions;
     } else {

@@ -18,10 +18,10 @@
 #include "core/ProgramData.h"
 #include "core/RunHost.h"
 #include "immediate/DirectoryMonitor.h"
+#include "immediate/VersionList.h"
 
 namespace arkwell::immediate {
 
-inline const QString kVersionListName = QStringLiteral("filelist.lst");
 inline constexpr unsigned kImmediateFilters = nfFILE_NAME | nfSIZE | nfLAST_WRITE | nfCREATION;
 
 // What a run stored and what stayed queued.
@@ -63,8 +63,6 @@ class ImmediateBackup {
   // One run. Files that cannot be stored stay queued.
   ImmediateRunOutcome DoImmediateBackup();
 
-  // The queue's caption: text 293 " (" rows ")".
-  QString queueCaption() const;
   // Told after the queue changed (the page redraws it).
   std::function<void()> queueChanged;
 

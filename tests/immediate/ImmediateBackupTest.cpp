@@ -100,7 +100,6 @@ TEST_F(ImmediateBackupTest, TheQueueFollowsTheNotices) {
   data.waitingFiles.setCell(1, wc::Changes, "many");
   backup.DirMon1Modified(w, "b.txt");
   EXPECT_EQ(queued(), QStringList{"1 " + w + "b.txt"});
-  EXPECT_EQ(backup.queueCaption(), host.textTable.text(293) + " (1)");
 }
 
 TEST_F(ImmediateBackupTest, ARunStoresEachQueuedFileAsAVersionAndKeepsWhatFailed) {

@@ -20,8 +20,8 @@ ImmediateBackupPage::ImmediateBackupPage(core::Table& watched, core::Table& wait
   remove_->setObjectName(QStringLiteral("removeWatchedButton"));
   add_ = new QPushButton(QStringLiteral("Add"), this);
   add_->setObjectName(QStringLiteral("addWatchedButton"));
-  incremental_ = new QPushButton(QStringLiteral("Incr"), this);
-  incremental_->setObjectName(QStringLiteral("immediateIncrButton"));
+  runNow_ = new QPushButton(QStringLiteral("Run now"), this);
+  runNow_->setObjectName(QStringLiteral("runNowButton"));
 
   waitingGroup_ = new QGroupBox(this);
   auto* waitingLayout = new QVBoxLayout(waitingGroup_);
@@ -31,11 +31,12 @@ ImmediateBackupPage::ImmediateBackupPage(core::Table& watched, core::Table& wait
   buttons->addWidget(add_);
   buttons->addWidget(remove_);
   buttons->addStretch(1);
-  buttons->addWidget(incremental_);
+  buttons->addWidget(runNow_);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(watchedGrid_, 1);
   layout->addLayout(buttons);
   layout->addWidget(waitingGroup_, 1);
+  connect(waitingModel_, &TableModel::reloaded, this, &ImmediateBackupPage::updateWaitingCaption);
   updateWaitingCaption();
 }
 
@@ -50,8 +51,8 @@ void ImmediateBackupPage::applyTexts(const text::TextTable& texts) {
   remove_->setToolTip(texts[161]);
   add_->setText(texts[297]);
   add_->setToolTip(texts[162]);
-  incremental_->setText(texts[298]);
-  incremental_->setToolTip(texts[322]);
+  runNow_->setText(texts[298]);
+  runNow_->setToolTip(texts[322]);
   waitingCaption_ = texts[293];
   updateWaitingCaption();
 }

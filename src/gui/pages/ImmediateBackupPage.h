@@ -25,7 +25,7 @@ class ImmediateBackupPage : public Page {
   TableModel* waitingModel() const { return waitingModel_; }
   QPushButton* removeButton() const { return remove_; }
   QPushButton* addButton() const { return add_; }
-  QPushButton* incrementalButton() const { return incremental_; }
+  QPushButton* runNowButton() const { return runNow_; }
 
  private:
   JobGrid* watchedGrid_;
@@ -36,7 +36,7 @@ class ImmediateBackupPage : public Page {
   QString waitingCaption_ = QStringLiteral("Files awaiting backup:");
   QPushButton* remove_;
   QPushButton* add_;
-  QPushButton* incremental_;
+  QPushButton* runNow_;
 };
 
 }  // namespace arkwell::gui

@@ -30,6 +30,7 @@ ImmediateSettingsPage::ImmediateSettingsPage(core::ProgramData& data, core::Dial
   setWindowTitle(QStringLiteral("Immediate backup"));
   createGroup_->setObjectName(QStringLiteral("immediateCreateGroup"));
   oldGroup_->setObjectName(QStringLiteral("immediateOldBackupsGroup"));
+  target_->setCreateOnLeave(true, QStringLiteral("Could not create directory"));
   targetLabel_->setBuddy(target_->lineEdit());
   everyLabel_->setBuddy(every_);
   removeLabel_->setBuddy(remove_);
