@@ -74,6 +74,6 @@ print(report)
 open(os.path.join(results, "summary.md"), "w").write(report + "\n")
 PY
 
-if [ -x build-release/bench/block_compressor_bench ]; then
-  build-release/bench/block_compressor_bench --benchmark_min_time=0.2
+if [ -x build-release/bin/block_compressor_bench ]; then
+  build-release/bin/block_compressor_bench --benchmark_min_time=0.2
 fi

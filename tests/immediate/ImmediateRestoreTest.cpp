@@ -102,8 +102,7 @@ class ImmediateRestoreTest : public ::testing::Test {
     core::setFixedDateTime(QDateTime(QDate(2026, 12, 13), QTime(10, 0, 5)));
     EXPECT_EQ(backup.DoImmediateBackup().stored, 1);
     core::setFixedDateTime({});
-    archiveName =
-        "2026-12-13__10_00_05_" + QString(original).replace(QRegularExpression("[^A-Za-z0-9]"), "_") + ".KBU";
+    archiveName = "2026-12-13__10_00_05_" + QString(original).replace(QRegularExpression("[^A-Za-z0-9]"), "_") + ".KBU";
     ASSERT_TRUE(QFile::exists(target + "/" + archiveName));
   }
 
