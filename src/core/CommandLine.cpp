@@ -23,14 +23,18 @@ CommandLine parseCommandLine(const QStringList& arguments) {
   return line;
 }
 
-QString CommandLine::statusText() const {
+QString requestsText(const RunRequests& requests, const QString& powerOffMark) {
   QString text;
   if (requests.RunFullDisk) text += QLatin1String("DF ");
   if (requests.RunIncrDisk) text += QLatin1String("DI ");
   if (requests.RunFullFtp) text += QLatin1String("FF ");
   if (requests.RunIncrFtp) text += QLatin1String("FI ");
-  if (requests.ShutdownAfterRun) text += QLatin1String(" +SD ");
+  if (requests.ShutdownAfterRun) text += powerOffMark;
   return text;
+}
+
+QString CommandLine::statusText() const {
+  return requestsText(requests, QStringLiteral(" +SD "));
 }
 
 }  // namespace arkwell::core

@@ -29,6 +29,9 @@ struct CommandLine {
   QString statusText() const;
 };
 
+// "DF ", "DI ", "FF ", "FI " and then `powerOffMark`, each when requested.
+QString requestsText(const RunRequests& requests, const QString& powerOffMark);
+
 // The outcome line of a command-line run on standard error, "arkwellbackup: ...".
 void sayOutcome(const QString& message);
 

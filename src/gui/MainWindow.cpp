@@ -25,6 +25,7 @@
 #include "gui/ImmediateRestoreController.h"
 #include "gui/PageControl.h"
 #include "gui/RunDisplay.h"
+#include "gui/ScheduleController.h"
 #include "gui/SelectFilesDialog.h"
 #include "gui/TrayIcon.h"
 #include "gui/pages/DiskRestorePage.h"
@@ -116,10 +117,10 @@ void MainWindow::buildPages() {
   scheduleView->setObjectName(core::scheduleTableLayout().gridName);
   scheduleModel_ = new TableModel(data_.schedule, core::scheduleTableLayout(), scheduleView);
   scheduleView->setModel(scheduleModel_);
-  scheduleView->setColumnHidden(core::schedule_column::Code, true);
-  for (TableModel* model : {ftpPage_->model(), scheduleModel_}) {
-    connect(model, &TableModel::edited, this, [this] { setSettingsChanged(true); });
-  }
+  connect(ftpPage_->model(), &TableModel::edited, this, [this] { setSettingsChanged(true); });
+  schedule_ =
+      new ScheduleController(*settingsPage_->schedulerPage(), *scheduleModel_, data_.schedule, ScheduleDays, this);
+  connect(schedule_, &ScheduleController::changed, this, [this] { setSettingsChanged(true); });
 
   diskJobs_ = new DiskJobsController(
       *diskPage_, data_, texts_, dialogs_, [this](bool full) { startDiskBackup(full); }, this);
@@ -216,7 +217,7 @@ void MainWindow::buildTimers() {
   agentStatusTimer_.setInterval(kAgentStatusMs);
   agentStatusTimer_.setSingleShot(true);  // re-armed by its handler unless Closing
   connect(&commandLineRunTimer_, &QTimer::timeout, this, &MainWindow::runCommandLineBatch);
-  connect(&scheduleTimer_, &QTimer::timeout, this, &MainWindow::scheduleTick);
+  connect(&scheduleTimer_, &QTimer::timeout, this, &MainWindow::schedtimerTimer);
   connect(&immediateTimer_, &QTimer::timeout, this, &MainWindow::immediateTick);
   connect(this, &MainWindow::immediateTick, this,
           [this] { immediate_.IBTimerTimer(pages_->currentPage() == kImmediateRestorePage); });

@@ -25,6 +25,7 @@
 #include "immediate/ImmediateRestore.h"
 #include "report/RunReport.h"
 #include "schedule/BatchRunner.h"
+#include "schedule/ScheduleRules.h"
 #include "text/TextTable.h"
 
 class QAction;
@@ -41,6 +42,7 @@ class FtpServersController;
 class DiskRestoreController;
 class ImmediateBackupController;
 class ImmediateRestoreController;
+class ScheduleController;
 class SelectFilesDialog;
 class DiskRestorePage;
 class FtpRestorePage;
@@ -74,6 +76,7 @@ class MainWindow : public QMainWindow, public core::RunHost {
   static constexpr int kStatusPanes = RunDisplay::kStatusPanes;
   static constexpr int kCommandLineRunMs = 5000;
   static constexpr int kScheduleMs = 3000;
+  static constexpr int kFirstScheduleMs = 1000;
   static constexpr int kImmediateMs = 60000;
   static constexpr int kAgentStatusMs = 500;
   static constexpr int kCloseWaitMs = 30000;
@@ -131,7 +134,10 @@ class MainWindow : public QMainWindow, public core::RunHost {
   ftp::FtpClient& ftpClient() { return ftpClient_; }
   ftp::FtpBackupRun& ftpRun() { return ftpRun_; }
   // The command-line runner: the requested backups, then close (and power off).
+  // The runner: the requests of the command line or of the schedule row started.
   void runCommandLineBatch();
+  // The schedule timer's tick.
+  void schedtimerTimer();
   // A later start handed over its arguments. With backup switches they run
   // as one batch without message boxes, and `answer` gets the exit code
   // and, when it failed, the line for standard error; without, the window
@@ -158,6 +164,7 @@ class MainWindow : public QMainWindow, public core::RunHost {
   DiskRestoreController* diskRestore() const { return diskRestore_; }
   ImmediateBackupController* immediateJobs() const { return immediateJobs_; }
   ImmediateRestoreController* immediateRestore() const { return immediateRestore_; }
+  ScheduleController* scheduleController() const { return schedule_; }
 
   // Hooks for the later subsystems (null: nothing to do yet).
   std::function<bool()> ftpConnected;                      // the FTP client is connected
@@ -201,7 +208,6 @@ class MainWindow : public QMainWindow, public core::RunHost {
 
  signals:
   // Timer ticks and commands whose work belongs to later subsystems.
-  void scheduleTick();
   void immediateTick();
   void agentStatusTick();
   void helpRequested(const QString& helpFile, const QString& topic, bool changeFile);
@@ -230,7 +236,6 @@ class MainWindow : public QMainWindow, public core::RunHost {
   void loadStoredData();
   void fillLanguageBox();
   void showSteps();
-  void translateScheduleDays();
   // A start-up message: a box, or standard error in a command-line run,
   // where it also makes the run fail.
   void startupProblem(const QString& message);
@@ -295,6 +300,8 @@ class MainWindow : public QMainWindow, public core::RunHost {
   DiskRestoreController* diskRestore_ = nullptr;
   ImmediateBackupController* immediateJobs_ = nullptr;
   ImmediateRestoreController* immediateRestore_ = nullptr;
+  ScheduleController* schedule_ = nullptr;
+  schedule::Scheduler scheduler_;
 
   PageControl* pages_ = nullptr;
   JobTablePage* diskPage_ = nullptr;

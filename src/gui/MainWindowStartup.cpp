@@ -16,6 +16,7 @@
 #include "gui/JobGrid.h"
 #include "gui/MainWindow.h"
 #include "gui/PageControl.h"
+#include "gui/ScheduleController.h"
 #include "gui/TrayIcon.h"
 #include "gui/pages/DiskRestorePage.h"
 #include "gui/pages/FtpRestorePage.h"
@@ -27,18 +28,12 @@
 #include "gui/pages/SettingsPage.h"
 #include "gui/settings/MiscSettingsPage.h"
 #include "gui/settings/SchedulerSettingsPage.h"
+#include "schedule/ScheduleRules.h"
 #include "text/TextTable.h"
 
 namespace arkwell::gui {
 
-namespace {
-
 using core::TFenP;
-
-constexpr const char* kEnglishDays[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
-constexpr const char* kDutchDays[] = {"Maandag", "Dinsdag", "Woensdag", "Donderdag", "Vrijdag", "Zaterdag", "Zondag"};
-
-}  // namespace
 
 void MainWindow::createSteps() {
   shown = false;
@@ -130,9 +125,16 @@ void MainWindow::ApplyTexts() {
     a->setStatusTip(hint);
   }
   changedMarker_->setText(texts_[379]);
+  const QStringList previousDays = ScheduleDays;
   ScheduleDays.clear();
   for (int day = 354; day <= 360; ++day) ScheduleDays << texts_[day];
   ScheduleDays << texts_[362];
+  // Rows keep their day in the new language: a day text of another
+  // language would never start again.
+  if (!previousDays.isEmpty()) {
+    schedule::translateDays(data_.schedule, ScheduleDays, previousDays);
+    schedule_->CalcSchedule();
+  }
   scheduleModel_->setTitles(core::scheduleTableLayout().titleTexts, texts_);
 }
 
@@ -147,7 +149,8 @@ void MainWindow::showSteps() {
   connect(f1, &QShortcut::activated, this, [this] { openHelp(false); });
 
   // Without texts the day names would become placeholders and never match again.
-  if (textsLoaded_) translateScheduleDays();
+  if (textsLoaded_) schedule::translateDays(data_.schedule, ScheduleDays);
+  schedule_->CalcSchedule();
   setWindowTitle(QStringLiteral("Arkwell Backup"));
   const core::CommandLine& line = commandLine_;
   requests = line.requests;
@@ -157,7 +160,7 @@ void MainWindow::showSteps() {
   reportsPage_->LoadLaatsteReport();
   if (AutoRun) commandLineRunTimer_.start();
   if (!AgentRunning && !AutoRun) immediateTimer_.start();
-  scheduleTimer_.start();
+  scheduleTimer_.start(kFirstScheduleMs);
 
   pageChanged(-1, pages_->currentPage());
   SaveAllSettings();
@@ -170,18 +173,6 @@ void MainWindow::startupProblem(const QString& message) {
   startupProblems_ << QString(message)
                           .replace(QStringLiteral("\n\r"), QStringLiteral(" "))
                           .replace(QLatin1Char('\n'), QLatin1Char(' '));
-}
-
-void MainWindow::translateScheduleDays() {
-  core::Table& schedule = data_.schedule;
-  for (int row = 1; row < schedule.rowCount(); ++row) {
-    const QString day = schedule.cell(row, core::schedule_column::Day);
-    for (int d = 0; d < 7; ++d) {
-      if (day == QLatin1String(kEnglishDays[d]) || day == QLatin1String(kDutchDays[d])) {
-        schedule.setCell(row, core::schedule_column::Day, ScheduleDays[d]);
-      }
-    }
-  }
 }
 
 void MainWindow::SaveAllSettings() {
