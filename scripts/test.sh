@@ -5,7 +5,7 @@
 # every fuzzer (fuzz/run.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh clang-14 libclang-rt-14-dev python3-pyftpdlib python3-openssl
+bash scripts/install-deps.sh clang-14 libclang-rt-14-dev python3-pyftpdlib python3-openssl python3-aiosmtpd
 bash scripts/build.sh
 ctest --test-dir "${ARKWELL_BUILD_DIR:-build}" --output-on-failure -j "$(nproc)"
 

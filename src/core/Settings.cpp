@@ -108,6 +108,8 @@ bool loadSettings(const QString& path, Settings& s, const QString& reportsFolder
     if (!recipient.isEmpty()) s.recipients << recipient;
   }
   s.mailSubject = str("Mail", "Subject");
+  s.mailUser = str("Mail", "User");
+  s.mailPassword = secret("Mail", "Password");
   s.language = ini.readString(QStringLiteral("Gui"), QStringLiteral("Taal"), kDefaultLanguage);
   if (s.language.trimmed().isEmpty()) s.language = kDefaultLanguage;
 
@@ -161,6 +163,8 @@ void saveSettings(const QString& path, const Settings& s) {
   str("Mail", "From", s.mailFrom);
   writeRecipients(ini, kMail, s.recipients);
   str("Mail", "Subject", s.mailSubject);
+  str("Mail", "User", s.mailUser);
+  str("Mail", "Password", ScramblePassword(s.mailPassword));
 
   flag("Reports", "create", s.reportsCreate);
   flag("Reports", "filedetails", s.reportsFileDetails);

@@ -76,6 +76,10 @@ struct Settings {
   QString mailFrom;
   QStringList recipients;  // one per line, the first is "To"
   QString mailSubject;
+  // SMTP login; none when the user name is blank. With a password the mail
+  // goes only over STARTTLS.
+  QString mailUser;
+  QString mailPassword;
 
   QString language = kDefaultLanguage;  // "Gui" "Taal"
 

@@ -234,6 +234,8 @@ void WriteAgentConfig(const PathRecord& paths, const ProgramData& data, const QS
   str("Reports", key("From"), s.mailFrom);
   writeRecipients(ini, QStringLiteral("Reports"), s.recipients);
   str("Reports", key("Subject"), s.mailSubject);
+  str("Reports", key("SmtpUser"), s.mailUser);
+  str("Reports", key("SmtpPassword"), s.mailPassword);
 
   writeListKeys(ini, QStringLiteral("Ignore"), QStringLiteral("count"), data.ignoreList.entries(), 1);
   writeListKeys(ini, QStringLiteral("Language"), QStringLiteral("Count"), texts, 0);

@@ -2,12 +2,13 @@
 
 #include <curl/curl.h>
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QUrl>
 #include <cstdlib>
+
+#include "net/CurlSession.h"
 
 namespace arkwell::ftp {
 
@@ -15,15 +16,6 @@ namespace {
 
 // A listing larger than this is no folder listing anyone can use.
 constexpr qsizetype kMaxListingBytes = 64 * 1024 * 1024;
-constexpr const char* kSystemCaFolder = "/etc/ssl/certs";
-
-struct GlobalInit {
-  GlobalInit() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-};
-
-void ensureGlobalInit() {
-  static GlobalInit init;
-}
 
 // Failures after which libcurl has closed the connection.
 bool connectionLost(CURLcode code) {
@@ -60,21 +52,6 @@ QString cleanPath(const QString& path) {
 }
 
 }  // namespace
-
-struct FtpClient::Handles {
-  CURLM* multi = nullptr;
-  CURL* easy = nullptr;
-  char errorBuffer[CURL_ERROR_SIZE] = {};
-  Handles() {
-    ensureGlobalInit();
-    multi = curl_multi_init();
-    easy = curl_easy_init();
-  }
-  ~Handles() {
-    if (easy) curl_easy_cleanup(easy);
-    if (multi) curl_multi_cleanup(multi);  // closes the cached connection (QUIT)
-  }
-};
 
 struct FtpClient::Request {
   QString url;
@@ -131,11 +108,9 @@ QString FtpClient::pathOf(const QString& name) const {
 }
 
 QString FtpClient::urlOf(const QString& path, bool folder) const {
-  QString host = endpoint_.host.trimmed();
-  if (host.contains(QLatin1Char(':'))) host = QLatin1Char('[') + host + QLatin1Char(']');
   // "%2F" makes the path absolute (from the server's root), not from the login folder.
-  QString url =
-      QStringLiteral("ftp://") + host + QLatin1Char(':') + QString::number(endpoint_.port) + QStringLiteral("/%2F");
+  QString url = QStringLiteral("ftp://") + net::urlHost(endpoint_.host) + QLatin1Char(':') +
+                QString::number(endpoint_.port) + QStringLiteral("/%2F");
   QStringList encoded;
   for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts))
     encoded << QString::fromLatin1(QUrl::toPercentEncoding(part));
@@ -205,35 +180,23 @@ bool FtpClient::perform(Request& request) {
     lastError_ = QStringLiteral("FTP server %1: another command is still waiting for its answer").arg(endpoint_.name);
     return false;
   }
-  if (!handles_) handles_ = std::make_unique<Handles>();
-  CURL* easy = handles_->easy;
-  curl_easy_reset(easy);
+  if (!handles_) handles_ = std::make_unique<net::CurlSession>();
+  CURL* easy = handles_->easy();
+  handles_->prepare(timeoutMs_);
   const QByteArray url = request.url.toUtf8();
   const QByteArray user = endpoint_.user.toUtf8();
   const QByteArray password = endpoint_.password.toUtf8();
-  const long seconds = std::max(1, timeoutMs_ / 1000);
   curl_easy_setopt(easy, CURLOPT_URL, url.constData());
   curl_easy_setopt(easy, CURLOPT_PORT, static_cast<long>(endpoint_.port));
   curl_easy_setopt(easy, CURLOPT_USERNAME, user.constData());
   curl_easy_setopt(easy, CURLOPT_PASSWORD, password.constData());
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutMs_));
-  curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
   curl_easy_setopt(easy, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(timeoutMs_));
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, seconds);
-  curl_easy_setopt(easy, CURLOPT_PROXY, "");  // never a proxy, whatever the environment says
   curl_easy_setopt(easy, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
   curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 65536L);
   if (!endpoint_.passive) curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
-  QByteArray caFile;
   if (endpoint_.tls) {
     curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_CAPATH, kSystemCaFolder);
-    caFile = qgetenv("ARKWELLBACKUP_CA_FILE");
-    if (!caFile.isEmpty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.constData());
+    handles_->verifyCertificates();
   }
   curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
   curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &FtpClient::debugCallback);
@@ -241,8 +204,6 @@ bool FtpClient::perform(Request& request) {
   curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &FtpClient::progressCallback);
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
-  handles_->errorBuffer[0] = '\0';
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, handles_->errorBuffer);
   if (request.quote) curl_easy_setopt(easy, CURLOPT_QUOTE, request.quote);
   if (request.postquote) curl_easy_setopt(easy, CURLOPT_POSTQUOTE, request.postquote);
   if (request.nobody) curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
@@ -295,33 +256,7 @@ bool FtpClient::perform(Request& request) {
   reported_ = -1;
   if (transferring_ && events.transferBegin) events.transferBegin(uploading_, uploading_ ? request.uploadSize : 0);
 
-  CURLM* multi = handles_->multi;
-  curl_multi_add_handle(multi, easy);
-  // Only libcurl's own word that the command is done makes it a success.
-  CURLcode result = CURLE_FAILED_INIT;
-  bool aborted = false;
-  int running = 1;
-  QElapsedTimer sincePump;
-  sincePump.start();
-  while (running) {
-    if (curl_multi_perform(multi, &running) != CURLM_OK) break;
-    if (!running) break;
-    curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
-    if (sincePump.elapsed() >= kPollMs) {
-      sincePump.restart();
-      if (events.pump) events.pump();
-    }
-    if (abortRequested_) {
-      aborted = true;
-      break;
-    }
-  }
-  int queued = 0;
-  while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-    if (message->msg == CURLMSG_DONE && message->easy_handle == easy) result = message->data.result;
-  }
-  curl_multi_remove_handle(multi, easy);
-  if (aborted) result = CURLE_ABORTED_BY_CALLBACK;
+  const CURLcode result = handles_->perform(events.pump, [this] { return abortRequested_; });
   if (transferring_ && events.transferEnd) events.transferEnd(uploading_);
   transferring_ = false;
   busy_ = false;
@@ -335,8 +270,7 @@ bool FtpClient::perform(Request& request) {
     return false;
   }
   if (result == CURLE_OK) return true;
-  QString reason = QString::fromUtf8(handles_->errorBuffer).trimmed();
-  if (reason.isEmpty()) reason = QString::fromUtf8(curl_easy_strerror(result));
+  QString reason = handles_->reason(result);
   if (result == CURLE_ABORTED_BY_CALLBACK) reason = QStringLiteral("aborted");
   if (request.writeFailed) reason = QStringLiteral("cannot write the local file");
   if (request.tooLarge) {
@@ -378,17 +312,13 @@ bool FtpClient::connect(const FtpEndpoint& endpoint) {
     return false;
   }
   Request request;
-  request.url = QStringLiteral("ftp://%1:%2/")
-                    .arg(endpoint_.host.contains(QLatin1Char(':'))
-                             ? QLatin1Char('[') + endpoint_.host.trimmed() + QLatin1Char(']')
-                             : endpoint_.host.trimmed())
-                    .arg(endpoint_.port);
+  request.url = QStringLiteral("ftp://%1:%2/").arg(net::urlHost(endpoint_.host)).arg(endpoint_.port);
   if (!perform(request)) {
     handles_.reset();
     return false;
   }
   const char* entry = nullptr;
-  curl_easy_getinfo(handles_->easy, CURLINFO_FTP_ENTRY_PATH, &entry);
+  curl_easy_getinfo(handles_->easy(), CURLINFO_FTP_ENTRY_PATH, &entry);
   cwd_ = cleanPath(entry ? QString::fromUtf8(entry) : QStringLiteral("/"));
   setConnected(true);
   return true;

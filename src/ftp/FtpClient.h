@@ -15,6 +15,10 @@
 
 #include "core/Settings.h"
 
+namespace arkwell::net {
+class CurlSession;
+}
+
 namespace arkwell::ftp {
 
 // Where and how to connect.
@@ -48,7 +52,6 @@ struct FtpClientEvents {
 class FtpClient {
  public:
   static constexpr int kReadTimeoutMs = 10000;
-  static constexpr int kPollMs = 50;
 
   FtpClient();
   ~FtpClient();
@@ -109,8 +112,7 @@ class FtpClient {
   static int debugCallback(void* handle, int type, char* data, size_t size, void* self);
   static int progressCallback(void* self, int64_t dltotal, int64_t dlnow, int64_t ultotal, int64_t ulnow);
 
-  struct Handles;
-  std::unique_ptr<Handles> handles_;
+  std::unique_ptr<net::CurlSession> handles_;
   FtpEndpoint endpoint_;
   QString cwd_;  // absolute, "/" at the server's root
   bool connected_ = false;

@@ -23,6 +23,8 @@ class AgentConfig : public ::testing::Test {
     data.settings.serviceAccount = "svc";
     data.settings.servicePassword = "svc-secret";
     data.settings.recipients = {"a@x", "b@x", "c@x"};
+    data.settings.mailUser = "mailer";
+    data.settings.mailPassword = "mail-secret";
     data.diskJobs = Table({diskTableLayout().designTitles,
                            {"Y", "Docs", "/home/a", "*.*", "Y", "/backup", "-"},
                            {"N", "Mail", "/m", "*.eml", "N", "/b2", "-"}});
@@ -64,8 +66,11 @@ TEST_F(AgentConfig, SectionsAndKeysInOrderWithTheirPasswordForms) {
             QStringList({"DefaultTarget", "RunBefore", "RunAfter", "RemoveAfter", "MinKeep", "SDDelay", "Count",
                          "Active0", "Name0", "Source0", "Mask0", "SubDirs0", "Destination0", "Last0"}));
   EXPECT_EQ(ini.readInteger("FTP", "Count", -1), 0) << "a fresh table has no job rows";
-  EXPECT_EQ(ini.keyNames("Reports"), QStringList({"Create", "FileDetails", "Save", "ReportPath", "Remove", "Sendmail",
-                                                  "Smptserver", "From", "To", "To_1", "To_2", "Subject"}));
+  EXPECT_EQ(ini.keyNames("Reports"),
+            QStringList({"Create", "FileDetails", "Save", "ReportPath", "Remove", "Sendmail", "Smptserver", "From",
+                         "To", "To_1", "To_2", "Subject", "SmtpUser", "SmtpPassword"}));
+  EXPECT_EQ(ini.readString("Reports", "SmtpUser"), "mailer");
+  EXPECT_EQ(ini.readString("Reports", "SmtpPassword"), "mail-secret") << "in clear, as the FTP passwords";
   EXPECT_EQ(ini.readInteger("Ignore", "count", -1), IgnoreList::defaultEntries().size());
   EXPECT_EQ(ini.readString("Ignore", "1"), IgnoreList::defaultEntries().first());
   EXPECT_EQ(ini.readInteger("Language", "Count", -1), 3);

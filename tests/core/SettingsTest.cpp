@@ -103,6 +103,8 @@ Settings everySettingChanged() {
   s.mailFrom = "me@example.org";
   s.recipients = {"a@example.org", "b@example.org"};
   s.mailSubject = "Backup";
+  s.mailUser = "mailer";
+  s.mailPassword = "mail,pw";
   s.language = "English";
   return s;
 }
@@ -120,10 +122,15 @@ TEST(Settings, EverySettingSurvivesSaveAndLoad) {
   EXPECT_EQ(ini.readString("FTP-1", "Password"), ScramblePassword("pw,1"));
   EXPECT_EQ(ini.readString("internet", "Password"), ScramblePassword("ppw"));
   EXPECT_EQ(ini.readString("General", "servicepassword"), ScramblePassword("svc-pw"));
+  EXPECT_EQ(ini.readString("Mail", "Password"), ScramblePassword("mail,pw"));
+  EXPECT_EQ(ini.readString("Mail", "User"), "mailer");
+  EXPECT_EQ(ini.keyNames("Mail"),
+            QStringList({"Verzenden", "SMTP", "From", "To", "To_1", "Subject", "User", "Password"}));
   EXPECT_EQ(ini.sectionNames(),
             QStringList({"FTP-1", "FTP-2", "FTP-3", "FTP-4", "FTP-5", "FTP", "internet", "Immediate", "General", "Gui",
                          "Doel", "FullDiskBackup", "Backups", "Mail", "Reports"}));
   EXPECT_FALSE(readText(path).contains("pw,1"));
+  EXPECT_FALSE(readText(path).contains("mail,pw"));
 }
 
 TEST(Settings, FolderAndCommandFieldsAreTrimmedOnSave) {

@@ -65,6 +65,9 @@ ReportSettingsPage::ReportSettingsPage(core::ProgramData& data, core::DialogServ
 
   sendMail_ = makeCheck(QStringLiteral("Send report by e-mail:"), QStringLiteral("sendMailCheck"), mailGroup_);
   smtp_ = makeEdit(QStringLiteral("smtpEdit"), &core::Settings::mailSmtp);
+  user_ = makeEdit(QStringLiteral("smtpUserEdit"), &core::Settings::mailUser);
+  password_ = makeEdit(QStringLiteral("smtpPasswordEdit"), &core::Settings::mailPassword);
+  password_->setEchoMode(QLineEdit::Password);
   from_ = makeEdit(QStringLiteral("fromEdit"), &core::Settings::mailFrom);
   subject_ = makeEdit(QStringLiteral("subjectEdit"), &core::Settings::mailSubject);
   recipients_ = new QPlainTextEdit(mailGroup_);
@@ -72,11 +75,16 @@ ReportSettingsPage::ReportSettingsPage(core::ProgramData& data, core::DialogServ
   recipients_->setLineWrapMode(QPlainTextEdit::NoWrap);
   recipients_->setTabChangesFocus(true);
   smtpLabel_ = makeLabel(QStringLiteral("SMTP-server:"), QStringLiteral("smtpLabel"), mailGroup_);
+  // The language file has no texts for the login; these captions stay.
+  userLabel_ = makeLabel(QStringLiteral("User name:"), QStringLiteral("smtpUserLabel"), mailGroup_);
+  passwordLabel_ = makeLabel(QStringLiteral("Password:"), QStringLiteral("smtpPasswordLabel"), mailGroup_);
   fromLabel_ = makeLabel(QStringLiteral("From:"), QStringLiteral("fromLabel"), mailGroup_);
   toLabel_ = makeLabel(QStringLiteral("To:"), QStringLiteral("recipientsLabel"), mailGroup_);
   subjectLabel_ = makeLabel(QStringLiteral("Subject:"), QStringLiteral("subjectLabel"), mailGroup_);
   dateTimeLabel_ = makeLabel(QStringLiteral("+ Date/time"), QStringLiteral("subjectDateTimeLabel"), mailGroup_);
   smtpLabel_->setBuddy(smtp_);
+  userLabel_->setBuddy(user_);
+  passwordLabel_->setBuddy(password_);
   fromLabel_->setBuddy(from_);
   toLabel_->setBuddy(recipients_);
   subjectLabel_->setBuddy(subject_);
@@ -89,19 +97,23 @@ ReportSettingsPage::ReportSettingsPage(core::ProgramData& data, core::DialogServ
   mail->addWidget(sendMail_, 0, 0, 1, 3);
   mail->addWidget(smtpLabel_, 1, 0);
   mail->addWidget(smtp_, 1, 1, 1, 2);
-  mail->addWidget(fromLabel_, 2, 0);
-  mail->addWidget(from_, 2, 1, 1, 2);
-  mail->addWidget(toLabel_, 3, 0);
-  mail->addWidget(recipients_, 3, 1, 1, 2);
-  mail->addWidget(subjectLabel_, 4, 0);
-  mail->addWidget(subject_, 4, 1);
-  mail->addWidget(dateTimeLabel_, 4, 2);
+  mail->addWidget(userLabel_, 2, 0);
+  mail->addWidget(user_, 2, 1, 1, 2);
+  mail->addWidget(passwordLabel_, 3, 0);
+  mail->addWidget(password_, 3, 1, 1, 2);
+  mail->addWidget(fromLabel_, 4, 0);
+  mail->addWidget(from_, 4, 1, 1, 2);
+  mail->addWidget(toLabel_, 5, 0);
+  mail->addWidget(recipients_, 5, 1, 1, 2);
+  mail->addWidget(subjectLabel_, 6, 0);
+  mail->addWidget(subject_, 6, 1);
+  mail->addWidget(dateTimeLabel_, 6, 2);
   auto* test = new QHBoxLayout;
   test->addWidget(testMail_);
   test->addWidget(mailStatus_, 1);
-  mail->addLayout(test, 5, 1, 1, 2);
+  mail->addLayout(test, 7, 1, 1, 2);
   mail->setColumnStretch(1, 1);
-  mail->setRowStretch(3, 1);
+  mail->setRowStretch(5, 1);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(reportsGroup_);

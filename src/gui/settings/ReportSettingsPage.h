@@ -37,6 +37,8 @@ class ReportSettingsPage : public SettingsSubPage {
   QGroupBox* mailGroup() const { return mailGroup_; }
   QCheckBox* sendMailCheck() const { return sendMail_; }
   QLineEdit* smtpEdit() const { return smtp_; }
+  QLineEdit* smtpUserEdit() const { return user_; }
+  QLineEdit* smtpPasswordEdit() const { return password_; }
   QLineEdit* fromEdit() const { return from_; }
   QPlainTextEdit* recipientsEdit() const { return recipients_; }
   QLineEdit* subjectEdit() const { return subject_; }
@@ -61,10 +63,14 @@ class ReportSettingsPage : public SettingsSubPage {
   QGroupBox* mailGroup_;
   QCheckBox* sendMail_;
   QLineEdit* smtp_;
+  QLineEdit* user_;
+  QLineEdit* password_;
   QLineEdit* from_;
   QPlainTextEdit* recipients_;
   QLineEdit* subject_;
   QLabel* smtpLabel_;
+  QLabel* userLabel_;
+  QLabel* passwordLabel_;
   QLabel* fromLabel_;
   QLabel* toLabel_;
   QLabel* subjectLabel_;

@@ -117,6 +117,8 @@ core::Settings sampleSettings() {
   s.mailFrom = "backup@lan";
   s.recipients = {"ann@lan", "bob@lan"};
   s.mailSubject = "Nightly";
+  s.mailUser = "mailer";
+  s.mailPassword = "mail-pw";
   s.language = "English";
   return s;
 }
@@ -167,6 +169,9 @@ TEST(SettingsPages, LoadFillsEveryControlWithoutMarkingChanged) {
       {"report days", pages.reports->removeDaysSpin()->value(), 30},
       {"send mail", pages.reports->sendMailCheck()->isChecked(), true},
       {"smtp", pages.reports->smtpEdit()->text(), s.mailSmtp},
+      {"smtp user", pages.reports->smtpUserEdit()->text(), s.mailUser},
+      {"smtp password", pages.reports->smtpPasswordEdit()->text(), s.mailPassword},
+      {"smtp password hidden", pages.reports->smtpPasswordEdit()->echoMode() == QLineEdit::Password, true},
       {"from", pages.reports->fromEdit()->text(), s.mailFrom},
       {"to", pages.reports->recipientsEdit()->toPlainText(), "ann@lan\nbob@lan"},
       {"subject", pages.reports->subjectEdit()->text(), s.mailSubject},
@@ -247,6 +252,10 @@ TEST(SettingsPages, UserEditsGoIntoTheDataAndMarkChanged) {
        [](const core::Settings& s) { return s.mailSend; }},
       {"smtp", [](Pages& p) { typeInto(p.reports->smtpEdit(), "mx"); },
        [](const core::Settings& s) { return s.mailSmtp == "mx" && s.mailFrom.isEmpty(); }},
+      {"smtp user", [](Pages& p) { typeInto(p.reports->smtpUserEdit(), "ann"); },
+       [](const core::Settings& s) { return s.mailUser == "ann" && s.mailPassword.isEmpty(); }},
+      {"smtp password", [](Pages& p) { typeInto(p.reports->smtpPasswordEdit(), "pw"); },
+       [](const core::Settings& s) { return s.mailPassword == "pw" && s.mailUser.isEmpty(); }},
       {"from", [](Pages& p) { typeInto(p.reports->fromEdit(), "me@x"); },
        [](const core::Settings& s) { return s.mailFrom == "me@x" && s.mailSmtp.isEmpty(); }},
       {"subject", [](Pages& p) { typeInto(p.reports->subjectEdit(), "Hi"); },
