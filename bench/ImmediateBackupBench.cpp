@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "NoDialogs.h"
 #include "archive/BackupFile.h"
 #include "core/JobTableLayouts.h"
 #include "core/ProgramData.h"
@@ -26,19 +27,9 @@ using namespace arkwell;
 
 constexpr int kFiles = 1000;
 
-// Nobody is there: questions get OK or Yes, messages go to stderr.
-class QuietHost : public core::RunHost, public core::DialogService {
+// Nobody is there to answer.
+class QuietHost : public core::RunHost, public bench::NoDialogs {
  public:
-  int ask(core::DialogIcon, const QString& text, int buttons) override {
-    std::fprintf(stderr, "question: %s\n", qPrintable(text));
-    return buttons & core::kButtonOk ? core::kButtonOk : core::kButtonYes;
-  }
-  void show(core::DialogIcon, const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
-  bool chooseFile(bool, const QString&, const QString&, QString&, const QString&, const QString&) override {
-    return false;
-  }
-  bool chooseFolder(const QString&, const QString&, QString&) override { return false; }
-
   void setDetail(core::DetailField, const QString&) override {}
   void setProgress(int, int) override {}
   void setStatusPane(int, const QString&) override {}

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "NoDialogs.h"
 #include "core/DialogService.h"
 #include "gui/DiskRestoreController.h"
 #include "gui/MainWindow.h"
@@ -26,19 +27,7 @@ namespace {
 
 using namespace arkwell;
 
-// Nobody answers: every question gets its first button, nothing is chosen.
-class NoDialogs : public core::DialogService {
- public:
-  int ask(core::DialogIcon, const QString& text, int buttons) override {
-    std::fprintf(stderr, "question: %s\n", qPrintable(text));
-    return buttons & core::kButtonOk ? core::kButtonOk : core::kButtonYes;
-  }
-  void show(core::DialogIcon, const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
-  bool chooseFile(bool, const QString&, const QString&, QString&, const QString&, const QString&) override {
-    return false;
-  }
-  bool chooseFolder(const QString&, const QString&, QString&) override { return false; }
-};
+using bench::NoDialogs;
 
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
