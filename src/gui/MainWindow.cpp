@@ -70,6 +70,7 @@ MainWindow::MainWindow(core::DialogService& dialogs, QStringList arguments, QWid
   buildToolbar();
   buildStatusBar();
   buildTimers();
+  buildMail();
   createSteps();
   selectFiles_ = new SelectFilesDialog(this);
   connect(selectFiles_, &SelectFilesDialog::helpRequested, this, [this] { openHelp(false); });

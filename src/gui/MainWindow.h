@@ -77,6 +77,7 @@ class MainWindow : public QMainWindow, public core::RunHost {
   static constexpr int kCommandLineRunMs = 5000;
   static constexpr int kScheduleMs = 3000;
   static constexpr int kFirstScheduleMs = 1000;
+  static constexpr int kMailPane = 1;  // the status pane that follows a mail exchange
   static constexpr int kImmediateMs = 60000;
   static constexpr int kAgentStatusMs = 500;
   static constexpr int kCloseWaitMs = 30000;
@@ -138,6 +139,8 @@ class MainWindow : public QMainWindow, public core::RunHost {
   void runCommandLineBatch();
   // The schedule timer's tick.
   void schedtimerTimer();
+  // The settings page's test mail: its status label, and a message box on failure.
+  void sendTestMail();
   // A later start handed over its arguments. With backup switches they run
   // as one batch without message boxes, and `answer` gets the exit code
   // and, when it failed, the line for standard error; without, the window
@@ -231,6 +234,9 @@ class MainWindow : public QMainWindow, public core::RunHost {
   void buildStatusBar();
   void buildTrayIcon();
   void buildTimers();
+  // The report mail hook and the test mail button.
+  void buildMail();
+  void mailStatus(const QString& message);
   // Create and show steps (MainWindowStartup.cpp)
   void createSteps();
   void loadStoredData();

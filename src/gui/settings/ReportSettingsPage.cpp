@@ -74,6 +74,8 @@ ReportSettingsPage::ReportSettingsPage(core::ProgramData& data, core::DialogServ
   recipients_->setObjectName(QStringLiteral("recipientsEdit"));
   recipients_->setLineWrapMode(QPlainTextEdit::NoWrap);
   recipients_->setTabChangesFocus(true);
+  // Three lines at least; it grows with the page.
+  recipients_->setMinimumHeight(recipients_->fontMetrics().lineSpacing() * 3 + 2 * recipients_->frameWidth() + 8);
   smtpLabel_ = makeLabel(QStringLiteral("SMTP-server:"), QStringLiteral("smtpLabel"), mailGroup_);
   // The language file has no texts for the login; these captions stay.
   userLabel_ = makeLabel(QStringLiteral("User name:"), QStringLiteral("smtpUserLabel"), mailGroup_);
@@ -97,23 +99,26 @@ ReportSettingsPage::ReportSettingsPage(core::ProgramData& data, core::DialogServ
   mail->addWidget(sendMail_, 0, 0, 1, 3);
   mail->addWidget(smtpLabel_, 1, 0);
   mail->addWidget(smtp_, 1, 1, 1, 2);
+  // The login shares a row: the page must still fit the window's least height.
+  auto* login = new QHBoxLayout;
+  login->addWidget(user_, 1);
+  login->addWidget(passwordLabel_);
+  login->addWidget(password_, 1);
   mail->addWidget(userLabel_, 2, 0);
-  mail->addWidget(user_, 2, 1, 1, 2);
-  mail->addWidget(passwordLabel_, 3, 0);
-  mail->addWidget(password_, 3, 1, 1, 2);
-  mail->addWidget(fromLabel_, 4, 0);
-  mail->addWidget(from_, 4, 1, 1, 2);
-  mail->addWidget(toLabel_, 5, 0);
-  mail->addWidget(recipients_, 5, 1, 1, 2);
-  mail->addWidget(subjectLabel_, 6, 0);
-  mail->addWidget(subject_, 6, 1);
-  mail->addWidget(dateTimeLabel_, 6, 2);
+  mail->addLayout(login, 2, 1, 1, 2);
+  mail->addWidget(fromLabel_, 3, 0);
+  mail->addWidget(from_, 3, 1, 1, 2);
+  mail->addWidget(toLabel_, 4, 0);
+  mail->addWidget(recipients_, 4, 1, 1, 2);
+  mail->addWidget(subjectLabel_, 5, 0);
+  mail->addWidget(subject_, 5, 1);
+  mail->addWidget(dateTimeLabel_, 5, 2);
   auto* test = new QHBoxLayout;
   test->addWidget(testMail_);
   test->addWidget(mailStatus_, 1);
-  mail->addLayout(test, 7, 1, 1, 2);
+  mail->addLayout(test, 6, 1, 1, 2);
   mail->setColumnStretch(1, 1);
-  mail->setRowStretch(5, 1);
+  mail->setRowStretch(4, 1);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(reportsGroup_);
