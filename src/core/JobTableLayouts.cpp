@@ -11,6 +11,7 @@ namespace {
 constexpr CellKind T = CellKind::Text;
 constexpr CellKind C = CellKind::Check;
 constexpr CellKind R = CellKind::ReadOnly;
+constexpr CellKind RC = CellKind::ReadOnlyCheck;
 
 }  // namespace
 
@@ -56,7 +57,7 @@ const TableLayout& scheduleTableLayout() {
       {QStringLiteral("Actief"), QStringLiteral("Day"), QStringLiteral("Time"), QStringLiteral("Full Disk"),
        QStringLiteral("Incr Disk"), QStringLiteral("Full FTP"), QStringLiteral("Incr FTP"), QStringLiteral("Busy"),
        QStringLiteral("Code"), QStringLiteral("Shut down")},
-      {C, T, T, C, C, C, C, R, R, C},
+      {C, T, T, C, C, C, C, RC, R, C},
       {307, 308, 309, 310, 311, 312, 313, 314, 333, 334}};
   return layout;
 }

@@ -12,7 +12,8 @@ namespace arkwell::core {
 
 // What a cell holds: free text, a yes/no check box ("Y"/"N"), or text the
 // user does not edit.
-enum class CellKind { Text, Check, ReadOnly };
+// ReadOnlyCheck: shown as a check box that only the program sets.
+enum class CellKind { Text, Check, ReadOnly, ReadOnlyCheck };
 
 struct TableLayout {
   QString gridName;  // section of the column-width store

@@ -67,7 +67,7 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
     return font;
   }
   const ColumnKind kind = columns_.value(index.column());
-  if (kind == ColumnKind::Check) {
+  if (kind == ColumnKind::Check || kind == ColumnKind::ReadOnlyCheck) {
     if (role == Qt::CheckStateRole) return text == kYes ? Qt::Checked : Qt::Unchecked;
     if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
     return {};
@@ -100,7 +100,8 @@ Qt::ItemFlags TableModel::flags(const QModelIndex& index) const {
   switch (columns_.value(index.column())) {
     case ColumnKind::Check: return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
     case ColumnKind::Text: return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
-    case ColumnKind::ReadOnly: break;
+    case ColumnKind::ReadOnly:
+    case ColumnKind::ReadOnlyCheck: break;
   }
   return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }

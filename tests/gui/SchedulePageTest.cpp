@@ -42,6 +42,8 @@ TEST_F(SchedulePage, EditedRowsKeepTheirCodes) {
   ASSERT_TRUE(model.setData(model.index(0, sc::Active), Qt::Checked, Qt::CheckStateRole));
   ASSERT_TRUE(model.setData(model.index(0, sc::IncrFtp), Qt::Checked, Qt::CheckStateRole));
   EXPECT_EQ(rows.cell(1, sc::Code), "1321:4500010");
+  EXPECT_FALSE(model.setData(model.index(0, sc::Busy), Qt::Checked, Qt::CheckStateRole)) << "only the timer marks it";
+  EXPECT_EQ(model.index(0, sc::Busy).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
 
   page.tableView()->setCurrentIndex(model.index(0, sc::Day));
   page.deleteLineButton()->click();
