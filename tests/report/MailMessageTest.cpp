@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "report/MailSender.h"
+#include "support/DefaultLocale.h"
 
 namespace arkwell::report {
 namespace {
@@ -11,15 +12,7 @@ namespace {
 // 10:30 on a Thursday, one hour ahead of UTC.
 const QDateTime kThursday(QDate(2026, 3, 5), QTime(10, 30, 0), Qt::OffsetFromUTC, 3600);
 
-// The locale of the process for one scope.
-class DefaultLocale {
- public:
-  explicit DefaultLocale(const QLocale& locale) { QLocale::setDefault(locale); }
-  ~DefaultLocale() { QLocale::setDefault(old_); }
-
- private:
-  QLocale old_;
-};
+using test::DefaultLocale;
 
 std::string headersOf(const QByteArray& message) {
   return message.left(message.indexOf("\r\n\r\n") + 2).toStdString();

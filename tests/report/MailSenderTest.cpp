@@ -8,6 +8,7 @@
 #include "report/LocalSmtpServer.h"
 #include "report/MailSender.h"
 #include "report/ReportFinisher.h"
+#include "support/DefaultLocale.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
@@ -19,14 +20,7 @@ const QString kMailFailed = "Sending the report by e-mail failed";
 // Short enough for a test, long enough for a loaded machine to answer.
 constexpr int kShortTimeoutMs = 1000;
 
-class DefaultLocale {
- public:
-  explicit DefaultLocale(const QLocale& locale) { QLocale::setDefault(locale); }
-  ~DefaultLocale() { QLocale::setDefault(old_); }
-
- private:
-  QLocale old_;
-};
+using test::DefaultLocale;
 
 core::Settings mailSettings(const QString& server) {
   core::Settings s;
