@@ -1,0 +1,117 @@
+#include "agent/AgentHost.h"
+
+#include <cstdio>
+
+#include "core/Clock.h"
+#include "report/ReportFinisher.h"
+
+namespace arkwell::agent {
+
+using core::DetailField;
+using core::RunKind;
+
+AgentHost::AgentHost(StatusBoard& board, const core::ProgramData& data, const text::TextTable& texts)
+    : board_(board), data_(data), texts_(texts) {}
+
+void AgentHost::say(const QString& text) const {
+  if (log) {
+    log(text);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+  }
+}
+
+void AgentHost::setDetail(DetailField field, const QString& value) {
+  switch (field) {
+    case DetailField::CurrentBackup:
+      board_.update([&](AgentStatusRecord& r) { r.CurrentName = value == QLatin1String("-") ? QString() : value; });
+      break;
+    case DetailField::JobsDone: {
+      const QStringList parts = value.split(QLatin1Char('/'));
+      board_.update([&](AgentStatusRecord& r) {
+        r.JobsDone = parts.value(0).trimmed().toInt();
+        r.JobCount = parts.value(1).trimmed().toInt();
+      });
+      break;
+    }
+    case DetailField::TotalFiles:
+      board_.update([&](AgentStatusRecord& r) { r.FileCount = value.trimmed().toInt(); });
+      break;
+    case DetailField::TotalBytes:
+      board_.update([&](AgentStatusRecord& r) { r.ByteCount = bytesOfDisplay(value); });
+      break;
+    default: break;
+  }
+}
+
+void AgentHost::showMessage(core::DialogIcon icon, const QString& text) {
+  show(icon, text);
+}
+
+void AgentHost::setRunBusy(RunKind kind, bool busy) {
+  const bool wasAny = runBusy(RunKind::DiskRun) || runBusy(RunKind::FtpRun) || runBusy(RunKind::ImmediateRun);
+  busy_[kind] = busy;
+  const bool disk = runBusy(RunKind::DiskRun);
+  const bool ftp = runBusy(RunKind::FtpRun);
+  const bool immediate = runBusy(RunKind::ImmediateRun);
+  const double now = toDateTimeValue(core::currentDateTime());
+  board_.update([&](AgentStatusRecord& r) {
+    if (!wasAny && (disk || ftp || immediate)) {
+      // A new run: the counts of the last one are not its own.
+      r.StartTime = now;
+      r.JobsDone = r.JobCount = r.FileCount = 0;
+      r.ByteCount = 0;
+      r.CurrentName.clear();
+    }
+    r.DiskRunning = disk;
+    r.FtpRunning = ftp;
+    r.ImmediateRunning = immediate;
+    r.Busy = disk || ftp || immediate || runBusy(RunKind::DiskRestore) || runBusy(RunKind::FtpListing);
+  });
+}
+
+bool AgentHost::runBusy(RunKind kind) const {
+  return busy_.value(kind);
+}
+
+core::ReportEnd AgentHost::EndReport() {
+  if (!report_.isOpen()) return {};
+  const report::FinishedReport finished = report::finishReport(
+      report_, report::reportOptions(data_.settings, texts_.text(86)), core::currentDateTime(), sendMail);
+  core::ReportEnd end{finished.savedPath, finished.saveError};
+  if (!finished.saveError.isEmpty()) say(QStringLiteral("Report not saved: ") + finished.saveError);
+  if (finished.mailFailed) say(texts_.text(86));
+  return end;
+}
+
+int AgentHost::ask(core::DialogIcon, const QString& text, int buttons) {
+  // The answer that changes nothing: No, Cancel, Ignore, else the first button.
+  int answer = buttons & -buttons;
+  for (int safe : {core::kButtonNo, core::kButtonCancel, core::kButtonNoToAll, core::kButtonIgnore}) {
+    if (buttons & safe) {
+      answer = safe;
+      break;
+    }
+  }
+  say(QStringLiteral("Question without an answer (%1): %2").arg(answer).arg(text));
+  return answer;
+}
+
+void AgentHost::show(core::DialogIcon, const QString& text) {
+  say(text);
+}
+
+int64_t bytesOfDisplay(const QString& text) {
+  const QStringList parts = text.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  bool ok = false;
+  const double number = parts.value(0).toDouble(&ok);
+  if (!ok || number < 0) return 0;
+  const QString unit = parts.value(1).toLower();
+  double scale = 1;
+  if (unit == QLatin1String("kb")) scale = 1024.0;
+  if (unit == QLatin1String("mb")) scale = 1024.0 * 1024.0;
+  if (unit == QLatin1String("gb")) scale = 1024.0 * 1024.0 * 1024.0;
+  return static_cast<int64_t>(number * scale);
+}
+
+}  // namespace arkwell::agent

@@ -1,0 +1,73 @@
+#pragma once
+// The agent's run host: no window and no one to answer. Runs are in
+// command-line mode (they skip their questions; any question still asked
+// gets the answer that changes nothing), messages go to the log, and the
+// details a run shows are published into the status board for the status
+// link. Used from the agent's worker thread; the board is the only state
+// shared with other threads.
+#include <QMap>
+#include <functional>
+
+#include "agent/StatusBoard.h"
+#include "core/ProgramData.h"
+#include "core/RunHost.h"
+#include "report/RunReport.h"
+#include "text/TextTable.h"
+
+namespace arkwell::agent {
+
+class AgentHost : public core::RunHost, public core::DialogService {
+ public:
+  AgentHost(StatusBoard& board, const core::ProgramData& data, const text::TextTable& texts);
+
+  // Where messages and questions go (the journal under systemd); stderr by default.
+  std::function<void(const QString&)> log;
+
+  // RunHost
+  void setDetail(core::DetailField field, const QString& value) override;
+  void setProgress(int, int) override {}
+  void setStatusPane(int, const QString&) override {}
+  core::DialogService& dialogs() override { return *this; }
+  bool commandLineMode() const override { return true; }
+  void showMessage(core::DialogIcon icon, const QString& text) override;
+  void pumpMessages() override {}
+  void lockRun() override {}
+  void releaseRun() override {}
+  void setAbortEnabled(bool) override {}
+  void setRunBusy(core::RunKind kind, bool busy) override;
+  bool runBusy(core::RunKind kind) const override;
+  void startRunAnimation(const QString&) override {}
+  void stopRunAnimation() override {}
+  report::RunReport& report() override { return report_; }
+  // Saves (and mails, when the settings say so) the report; a report that
+  // could not be saved is logged.
+  core::ReportEnd EndReport() override;
+  // The agent never writes the settings: the window owns them.
+  void SaveAllSettings() override {}
+  const text::TextTable& texts() const override { return texts_; }
+
+  // DialogService: nobody is there.
+  int ask(core::DialogIcon icon, const QString& text, int buttons) override;
+  void show(core::DialogIcon icon, const QString& text) override;
+  bool chooseFile(bool, const QString&, const QString&, QString&, const QString&, const QString&) override {
+    return false;
+  }
+  bool chooseFolder(const QString&, const QString&, QString&) override { return false; }
+
+  // How mail is sent (null: no mail); the agent sets the real sender.
+  std::function<void(const QStringList& lines)> sendMail;
+
+ private:
+  void say(const QString& text) const;
+
+  StatusBoard& board_;
+  const core::ProgramData& data_;
+  const text::TextTable& texts_;
+  report::RunReport report_;
+  QMap<core::RunKind, bool> busy_;
+};
+
+// A count as a run shows it ("1234", "56 kB", "7 MB"), in bytes.
+int64_t bytesOfDisplay(const QString& text);
+
+}  // namespace arkwell::agent

@@ -1,0 +1,118 @@
+// The agent's headless host: what the runs show lands in the status board,
+// questions get the answer that changes nothing, and a real disk run goes
+// through it with its report saved.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "agent/AgentHost.h"
+#include "archive/BackupFile.h"
+#include "core/Clock.h"
+#include "core/JobTableLayouts.h"
+#include "disk/DiskBackupRun.h"
+#include "support/TempDir.h"
+
+namespace arkwell::agent {
+namespace {
+
+using core::DetailField;
+using core::RunKind;
+
+class AgentHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override { core::setFixedDateTime(QDateTime(QDate(2026, 12, 13), QTime(12, 0))); }
+  void TearDown() override { core::setFixedDateTime({}); }
+
+  StatusBoard board;
+  core::ProgramData data;
+  text::TextTable texts;
+  AgentHost host{board, data, texts};
+  QStringList logged;
+};
+
+TEST_F(AgentHostTest, WhatARunShowsIsPublishedForTheStatusLink) {
+  board.update([](AgentStatusRecord& r) {
+    r.FileCount = 99;
+    r.CurrentName = "old run";
+  });
+  host.setRunBusy(RunKind::DiskRun, true);
+  AgentStatusRecord r = board.snapshot();
+  EXPECT_TRUE(r.Busy && r.DiskRunning && !r.FtpRunning && !r.ImmediateRunning);
+  EXPECT_DOUBLE_EQ(r.StartTime, 46369.5);
+  EXPECT_EQ(r.FileCount, 0) << "a new run starts its counts again";
+  EXPECT_EQ(r.CurrentName, "");
+
+  host.setDetail(DetailField::CurrentBackup, "Docs");
+  host.setDetail(DetailField::JobsDone, "2/3");
+  host.setDetail(DetailField::TotalFiles, "120");
+  host.setDetail(DetailField::TotalBytes, "56 kB");
+  host.setDetail(DetailField::Status, "ignored");
+  r = board.snapshot();
+  EXPECT_EQ(r.CurrentName, "Docs");
+  EXPECT_EQ(r.JobsDone, 2);
+  EXPECT_EQ(r.JobCount, 3);
+  EXPECT_EQ(r.FileCount, 120);
+  EXPECT_EQ(r.ByteCount, 57344);
+
+  host.setRunBusy(RunKind::DiskRun, false);
+  r = board.snapshot();
+  EXPECT_FALSE(r.Busy || r.DiskRunning);
+  EXPECT_EQ(r.FileCount, 120) << "the last run's counts stay to be read";
+}
+
+TEST_F(AgentHostTest, CountsAsShownReadAsBytes) {
+  struct Case {
+    const char* shown;
+    int64_t bytes;
+  };
+  for (const Case& c : {Case{"1234", 1234}, Case{"56 kB", 57344}, Case{"1.5 MB", 1572864}, Case{"2 GB", 2147483648},
+                        Case{"-", 0}, Case{"", 0}, Case{"-5 kB", 0}}) {
+    EXPECT_EQ(bytesOfDisplay(c.shown), c.bytes) << c.shown;
+  }
+}
+
+TEST_F(AgentHostTest, QuestionsGetTheAnswerThatChangesNothing) {
+  host.log = [this](const QString& line) { logged << line; };
+  EXPECT_EQ(host.ask(core::DialogIcon::Question, "Replace?", core::kButtonYes | core::kButtonNo), core::kButtonNo);
+  EXPECT_EQ(host.ask(core::DialogIcon::Question, "Go on?", core::kButtonOk | core::kButtonCancel), core::kButtonCancel);
+  EXPECT_EQ(
+      host.ask(core::DialogIcon::Warning, "Insert disk", core::kButtonAbort | core::kButtonRetry | core::kButtonIgnore),
+      core::kButtonIgnore);
+  EXPECT_EQ(host.ask(core::DialogIcon::Information, "Done", core::kButtonOk), core::kButtonOk);
+  host.showMessage(core::DialogIcon::Error, "Cannot create /x");
+  ASSERT_EQ(logged.size(), 5);
+  EXPECT_TRUE(logged[0].endsWith("Replace?"));
+  EXPECT_EQ(logged[4], "Cannot create /x");
+  EXPECT_TRUE(host.commandLineMode());
+}
+
+TEST_F(AgentHostTest, ADiskRunGoesThroughWithItsReportSaved) {
+  test::TempDir dir;
+  test::writeFile(dir / "src/a.txt", "alpha");
+  const QString reports = QString::fromStdString(dir / "reports");
+  QDir().mkpath(reports);
+  data.settings.reportsCreate = true;
+  data.settings.reportsSave = true;
+  data.settings.reportsSaveDir = reports;
+  data.ignoreList = core::IgnoreList(QStringList{});
+  data.diskJobs = core::Table({core::diskTableLayout().designTitles});
+  data.diskJobs.appendRow(
+      {"Y", "Docs", QString::fromStdString(dir / "src"), "*.*", "Y", QString::fromStdString(dir / "dest"), "-"});
+  host.log = [this](const QString& line) { logged << line; };
+  archive::TBackupFile engine;
+  disk::RunControl control;
+  disk::DiskBackupRun run(host, data, engine, control);
+  run.runWithReport(true);
+
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(dir / "dest/20261213-1200.KBU")));
+  EXPECT_EQ(QDir(reports).entryList(QDir::Files).size(), 1) << logged.join('\n').toStdString();
+  const AgentStatusRecord r = board.snapshot();
+  EXPECT_FALSE(r.Busy);
+  EXPECT_EQ(r.CurrentName, "Docs");
+  EXPECT_EQ(r.JobsDone, 1);
+  EXPECT_EQ(r.FileCount, 1);
+}
+
+}  // namespace
+}  // namespace arkwell::agent
