@@ -58,6 +58,15 @@ void writeRecipients(ProfileFile& ini, const QString& section, const QStringList
   }
 }
 
+QStringList readRecipients(const ProfileFile& ini, const QString& section) {
+  QStringList recipients;
+  for (int line = 0; line < Settings::kRecipientsRead; ++line) {
+    const QString recipient = ini.readString(section, recipientKey(line)).trimmed();
+    if (!recipient.isEmpty()) recipients << recipient;
+  }
+  return recipients;
+}
+
 bool loadSettings(const QString& path, Settings& s, const QString& reportsFolder) {
   const ProfileFile ini(path);
   if (!ini.existed()) return false;
@@ -102,11 +111,7 @@ bool loadSettings(const QString& path, Settings& s, const QString& reportsFolder
   s.mailSend = flag("Mail", "Verzenden", false);
   s.mailFrom = str("Mail", "From");
   s.mailSmtp = str("Mail", "SMTP");
-  s.recipients.clear();
-  for (int line = 0; line < Settings::kRecipientsRead; ++line) {
-    const QString recipient = ini.readString(kMail, recipientKey(line)).trimmed();
-    if (!recipient.isEmpty()) s.recipients << recipient;
-  }
+  s.recipients = readRecipients(ini, kMail);
   s.mailSubject = str("Mail", "Subject");
   s.mailUser = str("Mail", "User");
   s.mailPassword = secret("Mail", "Password");

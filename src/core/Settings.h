@@ -99,6 +99,8 @@ class ProfileFile;
 // Writes the recipient lines as "To", "To_1", "To_2", ... into `section`
 // ("To" even when there is none).
 void writeRecipients(ProfileFile& ini, const QString& section, const QStringList& recipients);
+// "To", then "To_1" to "To_5": each value that is not blank, trimmed.
+QStringList readRecipients(const ProfileFile& ini, const QString& section);
 
 // The request to install the agent at the next start ("Service" "Install"),
 // read and written on its own, outside the full save.

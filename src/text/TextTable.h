@@ -26,6 +26,8 @@ class TextTable {
   QString text(int number) const;
   QString operator[](int number) const { return text(number); }
   const QStringList& texts() const { return texts_; }
+  // Texts given as a whole (the agent reads them from its configuration).
+  void setTexts(QStringList texts) { texts_ = std::move(texts); }
   // Topic 1 to 23; empty when not given.
   QString helpTopic(int number) const;
 
