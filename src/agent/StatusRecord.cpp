@@ -124,6 +124,13 @@ AgentStatusRecord decodeStatus(const StatusBytes& bytes) {
   return r;
 }
 
+bool plausibleStatus(const StatusBytes& bytes) {
+  for (int offset : {so::kBusy, so::kDiskRunning, so::kIncremental, so::kFtpRunning, so::kImmediateRunning}) {
+    if (bytes[offset] > 1) return false;
+  }
+  return bytes[so::kCurrentName] <= kCurrentNameMax && bytes[so::kAgentTag] <= kAgentTagMax;
+}
+
 double toDateTimeValue(const QDateTime& local) {
   // Counted on the wall clock, as the value is read back: no zone shifts.
   const qint64 days = kEpoch.daysTo(local.date());

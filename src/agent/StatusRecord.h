@@ -72,6 +72,11 @@ StatusBytes encodeStatus(const AgentStatusRecord& record);
 // field, a Boolean byte other than 0 as true.
 AgentStatusRecord decodeStatus(const StatusBytes& bytes);
 
+// Whether bytes can be a record an agent wrote: every Boolean byte 0 or 1
+// and every length byte within its field. Another program's answer on the
+// port fails this.
+bool plausibleStatus(const StatusBytes& bytes);
+
 // Local date and time as days since 30 December 1899, and back. A value
 // that is no date (not finite, or outside the years 100 to 9999) gives an
 // invalid QDateTime.

@@ -63,6 +63,7 @@ TEST(StatusRecord, EveryFieldSitsAtItsOffsetLittleEndian) {
   EXPECT_EQ(b[147], 4);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[148]), 4), "v1.0");
   EXPECT_EQ(decodeStatus(b), r);
+  EXPECT_TRUE(plausibleStatus(b));
 }
 
 TEST(StatusRecord, StringsAreCutToTheirFieldsInWindows1252) {
@@ -99,6 +100,7 @@ TEST(StatusRecord, AnyBytesReadWithoutGoingPastAField) {
   EXPECT_TRUE(std::isnan(r.StartTime));
   EXPECT_FALSE(fromDateTimeValue(r.StartTime).isValid());
   EXPECT_FALSE(isRunCommand(r.Command));
+  EXPECT_FALSE(plausibleStatus(b)) << "no agent writes these bytes";
   b[2] = 3;
   b[3] = 0x81;  // no character in the code page
   EXPECT_EQ(decodeStatus(b).CurrentName.at(0), QChar(QChar::ReplacementCharacter));

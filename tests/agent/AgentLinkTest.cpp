@@ -1,0 +1,122 @@
+// The window's end of the status link against a real status server on its
+// own thread, and against programs that are no agent.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include "agent/AgentLink.h"
+#include "agent/StatusServer.h"
+
+namespace arkwell::agent {
+namespace {
+
+// A status server answering from its own thread, as the agent's does.
+class AgentOnAThread {
+ public:
+  explicit AgentOnAThread(StatusBoard& board) : server(board) {
+    server.moveToThread(&thread);
+    thread.start();
+    QMetaObject::invokeMethod(
+        &server, [this] { listening = server.listen(0, nullptr); }, Qt::BlockingQueuedConnection);
+  }
+  ~AgentOnAThread() {
+    QMetaObject::invokeMethod(
+        &server, [this] { server.moveToThread(QCoreApplication::instance()->thread()); }, Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
+  }
+  StatusServer server;
+  QThread thread;
+  bool listening = false;
+};
+
+// Something else on a port: answers every connection with `answer`.
+class ForeignProgram : public QThread {
+ public:
+  explicit ForeignProgram(QByteArray answer) : answer_(std::move(answer)) {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    port = probe.serverPort();
+    probe.close();
+    start();
+    while (!ready_) QThread::msleep(5);
+  }
+  ~ForeignProgram() override {
+    requestInterruption();
+    wait();
+  }
+  quint16 port = 0;
+
+ private:
+  void run() override {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, port);
+    ready_ = true;
+    std::unique_ptr<QTcpSocket> client;
+    while (!isInterruptionRequested()) {
+      if (server.waitForNewConnection(20)) client.reset(server.nextPendingConnection());
+      if (client && client->waitForReadyRead(20)) {
+        client->readAll();
+        client->write(answer_);
+        client->flush();
+      }
+    }
+  }
+  QByteArray answer_;
+  std::atomic<bool> ready_ = false;
+};
+
+TEST(AgentLink, ExchangesOneWholeRecordAtATime) {
+  StatusBoard board;
+  board.update([](AgentStatusRecord& r) {
+    r.AgentTag = "1.0";
+    r.Busy = true;
+  });
+  AgentOnAThread agent(board);
+  ASSERT_TRUE(agent.listening);
+  QList<AgentCommand> commands;
+  agent.server.onCommand = [&](AgentCommand c) {
+    commands << c;
+    return true;
+  };
+  AgentLink link(agent.server.port());
+  EXPECT_FALSE(link.exchange()) << "not connected yet";
+  ASSERT_TRUE(link.open()) << link.error().toStdString();
+  ASSERT_TRUE(link.exchange()) << link.error().toStdString();
+  EXPECT_EQ(link.reply().AgentTag, "1.0");
+  EXPECT_TRUE(link.reply().Busy);
+  ASSERT_TRUE(link.exchange(kFullFtpBackup));
+  ASSERT_TRUE(link.exchange());
+  EXPECT_EQ(commands, QList<AgentCommand>{kFullFtpBackup}) << "the next poll asks for nothing";
+}
+
+TEST(AgentLink, AnythingButAWholeRecordFails) {
+  struct Case {
+    const char* what;
+    QByteArray answer;
+  };
+  QByteArray record(kStatusRecordSize, '\0');
+  const Case cases[] = {
+      {"a web server", QByteArray("HTTP/1.0 400 Bad Request\r\n\r\n").repeated(8)},
+      {"half a record", record.left(100)},
+      {"a record and more", record + "x"},
+      {"nothing", QByteArray()},
+  };
+  for (const Case& c : cases) {
+    ForeignProgram foreign(c.answer);
+    AgentLink link(foreign.port, 300);
+    ASSERT_TRUE(link.open()) << c.what;
+    EXPECT_FALSE(link.exchange()) << c.what;
+    EXPECT_FALSE(link.error().isEmpty()) << c.what;
+    EXPECT_TRUE(link.error().startsWith(QString("Agent at 127.0.0.1:%1: ").arg(foreign.port))) << c.what;
+    EXPECT_FALSE(link.isOpen()) << c.what << ": a stray answer is not read as the next one";
+  }
+  AgentLink nobody(ForeignProgram(QByteArray()).port, 300);
+  EXPECT_FALSE(nobody.open());
+}
+
+}  // namespace
+}  // namespace arkwell::agent
