@@ -1,5 +1,6 @@
 #include "agent/AgentHost.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/Clock.h"
@@ -66,8 +67,17 @@ void AgentHost::setRunBusy(RunKind kind, bool busy) {
     r.DiskRunning = disk;
     r.FtpRunning = ftp;
     r.ImmediateRunning = immediate;
-    r.Busy = disk || ftp || immediate || runBusy(RunKind::DiskRestore) || runBusy(RunKind::FtpListing);
+    r.Busy = anyBusy();
   });
+}
+
+void AgentHost::setJobActive(bool active) {
+  jobActive_ = active;
+  board_.update([&](AgentStatusRecord& r) { r.Busy = anyBusy(); });
+}
+
+bool AgentHost::anyBusy() const {
+  return jobActive_ || std::any_of(busy_.cbegin(), busy_.cend(), [](bool b) { return b; });
 }
 
 bool AgentHost::runBusy(RunKind kind) const {

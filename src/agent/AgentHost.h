@@ -54,17 +54,23 @@ class AgentHost : public core::RunHost, public core::DialogService {
   }
   bool chooseFolder(const QString&, const QString&, QString&) override { return false; }
 
+  // A job of the agent runs from here until it is cleared: the record says
+  // busy also between its runs and while its report is mailed.
+  void setJobActive(bool active);
+
   // How mail is sent (null: no mail); the agent sets the real sender.
   std::function<void(const QStringList& lines)> sendMail;
 
  private:
   void say(const QString& text) const;
+  bool anyBusy() const;
 
   StatusBoard& board_;
   const core::ProgramData& data_;
   const text::TextTable& texts_;
   report::RunReport report_;
   QMap<core::RunKind, bool> busy_;
+  bool jobActive_ = false;
 };
 
 // A count as a run shows it ("1234", "56 kB", "7 MB"), in bytes.

@@ -1,5 +1,6 @@
 #include "agent/AgentService.h"
 
+#include "core/Clock.h"
 #include "core/SystemInfo.h"
 #include "report/MailSender.h"
 
@@ -17,7 +18,7 @@ AgentService::AgentService(AgentConfig config, QObject* parent)
   texts_.setTexts(config_.texts);
   texts_.CurrentLanguage = config_.data.settings.language;
   host_.sendMail = [this](const QStringList& lines) {
-    report::sendReportMail(config_.data.settings, lines, QDateTime::currentDateTime(), {}, {});
+    report::sendReportMail(config_.data.settings, lines, core::currentDateTime(), {}, {});
   };
   board_.update([](AgentStatusRecord& r) { r.AgentTag = core::FileVersionString().left(kAgentTagMax); });
   server_.onCommand = [this](AgentCommand c) { return command(c); };
@@ -43,6 +44,7 @@ bool AgentService::command(AgentCommand command) {
   const bool full = command == kFullDiskBackup || command == kFullFtpBackup;
   const bool accepted = worker_.request([this, command, full] {
     board_.update([&](AgentStatusRecord& r) { r.Incremental = !full; });
+    host_.setJobActive(true);
     switch (command) {
       case kFullDiskBackup:
       case kIncrementalDiskBackup: disk_.runWithReport(full); break;
@@ -51,6 +53,7 @@ bool AgentService::command(AgentCommand command) {
       case kImmediateBackupNow: immediate_.DoImmediateBackup(); break;
       case kStatusOnly: break;
     }
+    host_.setJobActive(false);
   });
   host_.show(core::DialogIcon::Information, accepted ? QStringLiteral("Command %1 started").arg(command)
                                                      : QStringLiteral("Command %1 refused: busy").arg(command));

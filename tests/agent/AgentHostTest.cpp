@@ -61,6 +61,16 @@ TEST_F(AgentHostTest, WhatARunShowsIsPublishedForTheStatusLink) {
   EXPECT_EQ(r.FileCount, 120) << "the last run's counts stay to be read";
 }
 
+TEST_F(AgentHostTest, AJobStaysBusyBetweenItsRunsAndWhileItsReportIsMailed) {
+  host.setJobActive(true);
+  host.setRunBusy(RunKind::DiskRun, true);
+  host.setRunBusy(RunKind::DiskRun, false);
+  EXPECT_TRUE(board.snapshot().Busy) << "a command now would be refused: the reply must say so";
+  EXPECT_FALSE(board.snapshot().DiskRunning);
+  host.setJobActive(false);
+  EXPECT_FALSE(board.snapshot().Busy);
+}
+
 TEST_F(AgentHostTest, CountsAsShownReadAsBytes) {
   struct Case {
     const char* shown;
