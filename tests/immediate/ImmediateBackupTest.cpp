@@ -13,37 +13,22 @@
 #include "core/Clock.h"
 #include "core/JobTableLayouts.h"
 #include "core/TableFile.h"
-#include "disk/ScriptedHost.h"
-#include "immediate/ImmediateBackup.h"
-#include "support/TempDir.h"
+#include "immediate/ImmediateFixture.h"
 
 namespace arkwell::immediate {
 namespace {
 
 namespace wc = core::waiting_column;
 
-class ImmediateBackupTest : public ::testing::Test {
+class ImmediateBackupTest : public test::ImmediateFixture {
  protected:
   void SetUp() override {
-    watched = QString::fromStdString(dir / "watched");
-    target = QString::fromStdString(dir / "target");
-    QDir().mkpath(watched);
-    QDir().mkpath(target);
-    data.settings.immediateTargetDir = target;
+    ImmediateFixture::SetUp();
     data.immediateJobs.appendRow({"Y", "Docs", watched, "Y"});
     data.ignoreList = core::IgnoreList();
     data.ignoreList.setEntries({"/skipme/"});
   }
-  void TearDown() override { core::setFixedDateTime({}); }
 
-  QString file(const QString& relative, const QByteArray& bytes) {
-    const QString path = watched + "/" + relative;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    return path;
-  }
   QStringList queued() const {
     QStringList rows;
     for (int r = 1; r < data.waitingFiles.rowCount(); ++r) {
@@ -61,14 +46,6 @@ class ImmediateBackupTest : public ::testing::Test {
     QFile f(into + original);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<not restored>");
   }
-
-  test::TempDir dir;
-  QString watched;
-  QString target;
-  test::ScriptedHost host;
-  core::ProgramData data;
-  archive::TBackupFile engine;
-  ImmediateBackup backup{host, data, engine};
 };
 
 TEST_F(ImmediateBackupTest, TheQueueFollowsTheNotices) {
@@ -174,7 +151,7 @@ TEST_F(ImmediateBackupTest, LostNoticesQueueWhatChangedMeanwhile) {
     dayAgo, dayAgo
   };
   ASSERT_EQ(utime(old.toLocal8Bit().constData(), &times), 0);
-  backup.noticesLost(watched + "/", true, "the system's queue of changes overflowed");
+  backup.noticesLost(watched + "/", true);
   EXPECT_EQ(queued(), QStringList{"1 " + fresh});
 }
 

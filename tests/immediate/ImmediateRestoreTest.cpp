@@ -6,15 +6,11 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include "archive/BackupFile.h"
-#include "core/Clock.h"
 #include "core/TableFile.h"
-#include "disk/ScriptedHost.h"
-#include "immediate/ImmediateBackup.h"
+#include "immediate/ImmediateFixture.h"
 #include "immediate/ImmediateRestore.h"
 #include "immediate/VersionList.h"
 #include "immediate/WatchedFolderRules.h"
-#include "support/TempDir.h"
 
 namespace arkwell::immediate {
 namespace {
@@ -88,16 +84,11 @@ TEST(WatchedFolderRules, NewRowsAreInactiveWithTheNextFreeName) {
   EXPECT_EQ(table.cell(0, 0), "");
 }
 
-class ImmediateRestoreTest : public ::testing::Test {
+class ImmediateRestoreTest : public test::ImmediateFixture {
  protected:
   void SetUp() override {
-    watched = QString::fromStdString(dir / "watched");
-    target = QString::fromStdString(dir / "target");
-    QDir().mkpath(watched);
-    QDir().mkpath(target);
-    data.settings.immediateTargetDir = target;
-    original = watched + "/notes.txt";
-    write(original, content);
+    ImmediateFixture::SetUp();
+    original = file("notes.txt", content);
     data.waitingFiles.appendRow({"10:00:00", "1", original});
     core::setFixedDateTime(QDateTime(QDate(2026, 12, 13), QTime(10, 0, 5)));
     EXPECT_EQ(backup.DoImmediateBackup().stored, 1);
@@ -106,40 +97,16 @@ class ImmediateRestoreTest : public ::testing::Test {
     ASSERT_TRUE(QFile::exists(target + "/" + archiveName));
   }
 
-  static void write(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-  }
   static QByteArray read(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
   }
-  QStringList shown() const {
-    QStringList texts;
-    for (const ScriptedDialogs::Call& call : host.dialogService.calls) {
-      if (call.kind == ScriptedDialogs::Kind::Show) texts << call.text;
-    }
-    return texts;
-  }
-  QStringList asked() const {
-    QStringList texts;
-    for (const ScriptedDialogs::Call& call : host.dialogService.calls) {
-      if (call.kind == ScriptedDialogs::Kind::Ask) texts << call.text;
-    }
-    return texts;
-  }
+  QStringList shown() const { return host.dialogService.texts(ScriptedDialogs::Kind::Show); }
+  QStringList asked() const { return host.dialogService.texts(ScriptedDialogs::Kind::Ask); }
 
-  test::TempDir dir;
-  QString watched;
-  QString target;
   QString original;
   QString archiveName;
   const QByteArray content = QByteArray("version one\n").repeated(4000);
-  test::ScriptedHost host;
-  core::ProgramData data;
-  archive::TBackupFile engine;
-  ImmediateBackup backup{host, data, engine};
   ImmediateRestore restore{host, data, engine};
 };
 
@@ -162,7 +129,7 @@ TEST_F(ImmediateRestoreTest, YesPutsTheVersionBackAtItsPlace) {
 }
 
 TEST_F(ImmediateRestoreTest, NoLeavesTheFileAsItIs) {
-  write(original, "changed since");
+  file("notes.txt", "changed since");
   host.dialogService.askAnswers = {core::kButtonNo};
   EXPECT_TRUE(restore.btRestoreIBClick(archiveName));
   EXPECT_EQ(read(original), "changed since");
@@ -171,11 +138,11 @@ TEST_F(ImmediateRestoreTest, NoLeavesTheFileAsItIs) {
 }
 
 TEST_F(ImmediateRestoreTest, WhatCannotBeRestoredIsSaidAndWritesNothing) {
-  write(original, "changed since");
+  file("notes.txt", "changed since");
   const QString path = target + "/" + archiveName;
   QByteArray bytes = read(path);
   for (int i = bytes.size() / 3; i < bytes.size() * 2 / 3; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
-  write(path, bytes);
+  test::writeFile(path.toStdString(), bytes.toStdString());
 
   struct Case {
     QString name;

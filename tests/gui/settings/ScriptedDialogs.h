@@ -3,6 +3,7 @@
 // every call is recorded. An unscripted dialog answers Cancel, so a test
 // never blocks and can see what was asked.
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -31,6 +32,15 @@ class ScriptedDialogs : public core::DialogService {
   std::deque<std::optional<QString>> fileAnswers;
   std::deque<std::optional<QString>> folderAnswers;
   std::vector<Call> calls;
+
+  // The texts of the calls of one kind, in order.
+  QStringList texts(Kind kind) const {
+    QStringList found;
+    for (const Call& call : calls) {
+      if (call.kind == kind) found << call.text;
+    }
+    return found;
+  }
 
   int ask(core::DialogIcon icon, const QString& text, int buttons) override;
   void show(core::DialogIcon icon, const QString& text) override;
