@@ -17,6 +17,11 @@ inline QString fileNamePart(const QString& path) {
   return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+// The folder with one "/" at its end (an empty text stays empty).
+inline QString withTrailingSlash(const QString& folder) {
+  return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
 inline QString joinPath(const QString& folder, const QString& name) {
   return QString::fromStdString(platform::joinPath(folder.toStdString(), name.toStdString()));
 }

@@ -92,13 +92,13 @@ FtpClient::FtpClient() = default;
 
 FtpClient::~FtpClient() {
   events = {};
-  handles_.reset();
+  session_.reset();
 }
 
 void FtpClient::setConnected(bool connected) {
   if (connected_ == connected) return;
   connected_ = connected;
-  if (!connected) handles_.reset();
+  if (!connected) session_.reset();
   if (events.connectionChanged) events.connectionChanged(connected);
 }
 
@@ -180,9 +180,9 @@ bool FtpClient::perform(Request& request) {
     lastError_ = QStringLiteral("FTP server %1: another command is still waiting for its answer").arg(endpoint_.name);
     return false;
   }
-  if (!handles_) handles_ = std::make_unique<net::CurlSession>();
-  CURL* easy = handles_->easy();
-  handles_->prepare(timeoutMs_);
+  if (!session_) session_ = std::make_unique<net::CurlSession>();
+  CURL* easy = session_->easy();
+  session_->prepare(timeoutMs_);
   const QByteArray url = request.url.toUtf8();
   const QByteArray user = endpoint_.user.toUtf8();
   const QByteArray password = endpoint_.password.toUtf8();
@@ -196,7 +196,7 @@ bool FtpClient::perform(Request& request) {
   if (!endpoint_.passive) curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
   if (endpoint_.tls) {
     curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-    handles_->verifyCertificates();
+    session_->verifyCertificates();
   }
   curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
   curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &FtpClient::debugCallback);
@@ -256,7 +256,7 @@ bool FtpClient::perform(Request& request) {
   reported_ = -1;
   if (transferring_ && events.transferBegin) events.transferBegin(uploading_, uploading_ ? request.uploadSize : 0);
 
-  const CURLcode result = handles_->perform(events.pump, [this] { return abortRequested_; });
+  const CURLcode result = session_->perform(events.pump, [this] { return abortRequested_; });
   if (transferring_ && events.transferEnd) events.transferEnd(uploading_);
   transferring_ = false;
   busy_ = false;
@@ -266,11 +266,11 @@ bool FtpClient::perform(Request& request) {
     pendingDisconnect_ = false;
     lastError_ = QStringLiteral("FTP server %1: disconnected").arg(endpoint_.name);
     setConnected(false);
-    handles_.reset();
+    session_.reset();
     return false;
   }
   if (result == CURLE_OK) return true;
-  QString reason = handles_->reason(result);
+  QString reason = session_->reason(result);
   if (result == CURLE_ABORTED_BY_CALLBACK) reason = QStringLiteral("aborted");
   if (request.writeFailed) reason = QStringLiteral("cannot write the local file");
   if (request.tooLarge) {
@@ -314,11 +314,11 @@ bool FtpClient::connect(const FtpEndpoint& endpoint) {
   Request request;
   request.url = QStringLiteral("ftp://%1:%2/").arg(net::urlHost(endpoint_.host)).arg(endpoint_.port);
   if (!perform(request)) {
-    handles_.reset();
+    session_.reset();
     return false;
   }
   const char* entry = nullptr;
-  curl_easy_getinfo(handles_->easy(), CURLINFO_FTP_ENTRY_PATH, &entry);
+  curl_easy_getinfo(session_->easy(), CURLINFO_FTP_ENTRY_PATH, &entry);
   cwd_ = cleanPath(entry ? QString::fromUtf8(entry) : QStringLiteral("/"));
   setConnected(true);
   return true;
@@ -332,7 +332,7 @@ void FtpClient::disconnect() {
     return;
   }
   setConnected(false);
-  handles_.reset();
+  session_.reset();
 }
 
 bool FtpClient::changeDir(const QString& folder) {

@@ -112,7 +112,7 @@ class FtpClient {
   static int debugCallback(void* handle, int type, char* data, size_t size, void* self);
   static int progressCallback(void* self, int64_t dltotal, int64_t dlnow, int64_t ultotal, int64_t ulnow);
 
-  std::unique_ptr<net::CurlSession> handles_;
+  std::unique_ptr<net::CurlSession> session_;
   FtpEndpoint endpoint_;
   QString cwd_;  // absolute, "/" at the server's root
   bool connected_ = false;

@@ -65,8 +65,7 @@ ImmediateBackupController::ImmediateBackupController(ImmediateBackupPage& page, 
   JobGrid* queue = page_.waitingGrid();
   queue->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(queue, &QWidget::customContextMenuRequested, this, [this, queue](const QPoint& at) {
-    // A run works through the queue row by row: it is not edited meanwhile.
-    const bool usable = currentQueueRow() > 0 && !host_.runBusy(core::RunKind::ImmediateRun);
+    const bool usable = editableQueueRow() > 0;
     deleteAction_->setEnabled(usable);
     ignoreAction_->setEnabled(usable);
     queueMenu_->popup(queue->viewport()->mapToGlobal(at));
@@ -79,7 +78,9 @@ int ImmediateBackupController::currentRow() const {
   return current.isValid() ? current.row() + 1 : 0;
 }
 
-int ImmediateBackupController::currentQueueRow() const {
+int ImmediateBackupController::editableQueueRow() const {
+  // A run works through the queue row by row: it is not edited meanwhile.
+  if (host_.runBusy(core::RunKind::ImmediateRun)) return 0;
   const QModelIndex current = page_.waitingGrid()->currentIndex();
   return current.isValid() && current.row() + 1 < data_.waitingFiles.rowCount() ? current.row() + 1 : 0;
 }
@@ -125,15 +126,15 @@ void ImmediateBackupController::btRunNowIBClick() {
 }
 
 void ImmediateBackupController::Delete1Click() {
-  const int row = currentQueueRow();
-  if (row == 0 || host_.runBusy(core::RunKind::ImmediateRun)) return;
+  const int row = editableQueueRow();
+  if (row == 0) return;
   data_.waitingFiles.removeRow(row);
   page_.waitingModel()->reload();
 }
 
 void ImmediateBackupController::PutinIgnorelist1Click() {
-  const int row = currentQueueRow();
-  if (row == 0 || host_.runBusy(core::RunKind::ImmediateRun)) return;
+  const int row = editableQueueRow();
+  if (row == 0) return;
   data_.ignoreList.insert(data_.waitingFiles.cell(row, wc::Path));
   data_.waitingFiles.removeRow(row);
   page_.waitingModel()->reload();

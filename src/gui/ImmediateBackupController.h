@@ -41,8 +41,9 @@ class ImmediateBackupController : public QObject {
   void ignoreListChanged();
 
  private:
-  int currentRow() const;       // table row of the watched-folder selection, 0 when none
-  int currentQueueRow() const;  // table row of the queue selection, 0 when none
+  int currentRow() const;  // table row of the watched-folder selection, 0 when none
+  // Table row of the queue selection; 0 when none or while a run uses the queue.
+  int editableQueueRow() const;
 
   ImmediateBackupPage& page_;
   core::ProgramData& data_;

@@ -1,9 +1,9 @@
 #include "gui/ImmediateRestoreController.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "gui/WaitCursor.h"
 #include "gui/pages/ImmediateRestorePage.h"
 #include "immediate/VersionList.h"
 #include "text/TextTable.h"
@@ -11,13 +11,6 @@
 namespace arkwell::gui {
 
 namespace vc = immediate::version_column;
-
-namespace {
-struct WaitCursor {
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-}  // namespace
 
 ImmediateRestoreController::ImmediateRestoreController(ImmediateRestorePage& page, core::RunHost& host,
                                                        immediate::ImmediateRestore& restore, QObject* parent)

@@ -1,12 +1,12 @@
 // Mail from the window: the run report at the end of every run (when the
 // settings ask for it) and the test mail of the settings page. The status
 // pane follows the exchange.
-#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 
 #include "core/Clock.h"
 #include "gui/MainWindow.h"
+#include "gui/WaitCursor.h"
 #include "gui/pages/SettingsPage.h"
 #include "gui/settings/ReportSettingsPage.h"
 #include "report/MailSender.h"
@@ -31,16 +31,15 @@ void MainWindow::sendTestMail() {
   // Events run while it waits: a second click must not start a second mail.
   page.testMailButton()->setEnabled(false);
   page.mailStatusLabel()->setText(texts_[125]);
-  QApplication::setOverrideCursor(Qt::WaitCursor);
   QString failure;
   try {
+    const WaitCursor wait;
     report::sendTestMail(
         data_.settings, texts_[126], core::currentDateTime(), [this] { pumpMessages(); },
         [this](const QString& message) { mailStatus(message); });
   } catch (const report::MailError& e) {
     failure = e.message();
   }
-  QApplication::restoreOverrideCursor();
   if (!failure.isEmpty()) showMessage(core::DialogIcon::Error, failure);
   page.mailStatusLabel()->setText(failure.isEmpty() ? texts_[127] : texts_[128]);
   page.testMailButton()->setEnabled(true);

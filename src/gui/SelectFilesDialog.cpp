@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "archive/RestoreTarget.h"
+#include "gui/WaitCursor.h"
 #include "text/TextTable.h"
 
 namespace arkwell::gui {
@@ -39,14 +40,6 @@ QTreeWidgetItem* firstWithText(QTreeWidgetItem* item, const QString& text) {
   }
   return nullptr;
 }
-
-class WaitCursor {
- public:
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 template <typename T>
 T* named(T* widget, const char* name) {

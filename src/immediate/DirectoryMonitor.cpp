@@ -15,6 +15,9 @@
 #include <optional>
 #include <unordered_map>
 
+#include "core/PathJoin.h"
+#include "platform/PathText.h"
+
 namespace arkwell::immediate {
 
 namespace {
@@ -26,10 +29,6 @@ constexpr uint32_t kTreeEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVE
 
 QString decode(const std::string& name) {
   return QFile::decodeName(QByteArray::fromStdString(name));
-}
-
-std::string join(const std::string& folder, const std::string& name) {
-  return folder.empty() ? name : folder + "/" + name;
 }
 
 QString systemReason(int error) {
@@ -87,7 +86,7 @@ struct DirectoryMonitor::Worker {
     while (!todo.empty()) {
       const std::string folder = todo.back();
       todo.pop_back();
-      const std::string absolute = folder.empty() ? root : root + "/" + folder;
+      const std::string absolute = folder.empty() ? root : platform::joinPath(root, folder);
       const int wd =
           inotify_add_watch(inotifyFd, absolute.c_str(), reportMask | kTreeEvents | IN_ONLYDIR | IN_DONT_FOLLOW);
       if (wd < 0) {
@@ -105,9 +104,9 @@ struct DirectoryMonitor::Worker {
       while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
-        const std::string child = join(folder, name);
+        const std::string child = platform::joinPath(folder, name);
         struct stat st {};
-        const bool isDir = ::lstat((root + "/" + child).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        const bool isDir = ::lstat(platform::joinPath(root, child).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
         if (reportContents && reportsName(isDir)) out.push_back({DirNotice::Created, decode(child), {}, {}});
         if (isDir && subtree) todo.push_back(child);
       }
@@ -167,7 +166,7 @@ struct DirectoryMonitor::Worker {
       return;
     }
     if (ev.len == 0 || ev.name[0] == '\0') return;  // about the folder itself
-    const std::string name = join(folder, std::string(ev.name));
+    const std::string name = platform::joinPath(folder, std::string(ev.name));
     const bool isDir = (ev.mask & IN_ISDIR) != 0;
     if (ev.mask & IN_MOVED_TO) {
       if (pending && pending->cookie == ev.cookie) {
@@ -240,8 +239,7 @@ void DirectoryMonitor::setActive(bool active) {
 }
 
 void DirectoryMonitor::setPath(const QString& path) {
-  const QFileInfo info(path);
-  if (!path.isEmpty() && info.isDir()) path_ = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+  if (!path.isEmpty() && QFileInfo(path).isDir()) path_ = core::withTrailingSlash(path);
   if (active_) {
     StopWatching();
     StartWatching();
@@ -253,25 +251,21 @@ void DirectoryMonitor::StartWatching() {
   const uint32_t mask = inotifyMask(WatchFilters);
   if (mask == 0) return;
   if (path_.isEmpty()) throw DirMonError("Cannot watch a folder: no folder given");
+  const auto cannotWatch = [this](const QString& reason) {
+    return DirMonError(QStringLiteral("Cannot watch %1: %2").arg(path_, reason).toStdString());
+  };
   auto worker = std::make_unique<Worker>();
   worker->displayRoot = path_;
-  worker->root =
-      QFile::encodeName(path_.endsWith(QLatin1Char('/')) && path_.size() > 1 ? path_.chopped(1) : path_).toStdString();
+  worker->root = QFile::encodeName(core::withoutTrailingSlash(path_)).toStdString();
   worker->subtree = WatchSubtree;
   worker->filters = WatchFilters;
   worker->reportMask = mask;
   worker->inotifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (worker->inotifyFd < 0) {
-    throw DirMonError(QStringLiteral("Cannot watch %1: %2").arg(path_, systemReason(errno)).toStdString());
-  }
+  if (worker->inotifyFd < 0) throw cannotWatch(systemReason(errno));
   worker->stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (worker->stopFd < 0) {
-    throw DirMonError(QStringLiteral("Cannot watch %1: %2").arg(path_, systemReason(errno)).toStdString());
-  }
+  if (worker->stopFd < 0) throw cannotWatch(systemReason(errno));
   std::vector<DirNotice> first;
-  if (!worker->watchTree(std::string(), first, false)) {
-    throw DirMonError(QStringLiteral("Cannot watch %1: %2").arg(path_, first.front().reason).toStdString());
-  }
+  if (!worker->watchTree(std::string(), first, false)) throw cannotWatch(first.front().reason);
   worker->post = [this](std::vector<DirNotice>&& batch) {
     {
       const std::lock_guard lock(mutex_);

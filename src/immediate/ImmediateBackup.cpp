@@ -54,8 +54,7 @@ QStringList ImmediateBackup::CreateDirmonitors() {
   if (!QFileInfo(data_.settings.immediateTargetDir.trimmed()).isDir()) return problems;
   const core::Table& rows = data_.immediateJobs;
   for (int row = 1; row < rows.rowCount(); ++row) {
-    QString folder = rows.cell(row, ic::Source).trimmed();
-    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    const QString folder = core::withTrailingSlash(rows.cell(row, ic::Source).trimmed());
     if (!watchedRowActive(rows, row) || !QFileInfo(folder).isDir()) continue;
     auto monitor = std::make_unique<DirectoryMonitor>();
     monitor->setObjectName(QStringLiteral("_dirmonitor%1").arg(monitors_.size() + 1));
@@ -75,27 +74,24 @@ QStringList ImmediateBackup::CreateDirmonitors() {
       explicit InDispatch(int& d) : depth(d) { ++depth; }
       ~InDispatch() { --depth; }
     };
-    monitor->OnCreated = [=, this](DirectoryMonitor&, const QString& name) {
+    const auto raise = [=, this](const Notice& n) {
       const InDispatch guard(dispatchDepth_);
       touched();
-      DirMon1Created(path, name);
+      notice(n);
     };
-    monitor->OnModified = [=, this](DirectoryMonitor&, const QString& name) {
-      const InDispatch guard(dispatchDepth_);
-      touched();
-      DirMon1Modified(path, name);
+    monitor->OnCreated = [=](DirectoryMonitor&, const QString& name) {
+      raise({Notice::Created, core::joinPath(path, name), {}});
     };
-    monitor->OnDeleted = [=, this](DirectoryMonitor&, const QString& name) {
-      const InDispatch guard(dispatchDepth_);
-      touched();
-      DirMon1Deleted(path, name);
+    monitor->OnModified = [=](DirectoryMonitor&, const QString& name) {
+      raise({Notice::Modified, core::joinPath(path, name), {}});
     };
-    monitor->OnRenamed = [=, this](DirectoryMonitor&, const QString& from, const QString& to) {
-      const InDispatch guard(dispatchDepth_);
-      touched();
-      DirMon1Renamed(path, from, to);
+    monitor->OnDeleted = [=](DirectoryMonitor&, const QString& name) {
+      raise({Notice::Deleted, core::joinPath(path, name), {}});
     };
-    monitor->OnOverflow = [=, this](DirectoryMonitor&, const QString& reason) { noticesLost(path, subtree, reason); };
+    monitor->OnRenamed = [=](DirectoryMonitor&, const QString& from, const QString& to) {
+      raise({Notice::Renamed, core::joinPath(path, from), core::joinPath(path, to)});
+    };
+    monitor->OnOverflow = [=, this](DirectoryMonitor&, const QString&) { noticesLost(path, subtree); };
     monitor->OnWatchFailed = [=, this](DirectoryMonitor&, const QString& failed, const QString& reason) {
       const InDispatch guard(dispatchDepth_);
       const bool limit = reason.contains(QLatin1String("limit"));
@@ -103,7 +99,7 @@ QStringList ImmediateBackup::CreateDirmonitors() {
         watchLimitTold_ = true;
         host_.showMessage(core::DialogIcon::Warning, QStringLiteral("Cannot watch %1: %2").arg(failed, reason));
       }
-      noticesLost(failed.endsWith(QLatin1Char('/')) ? failed : failed + QLatin1Char('/'), subtree, reason);
+      noticesLost(core::withTrailingSlash(failed), subtree);
     };
     try {
       monitor->setActive(true);
@@ -140,24 +136,20 @@ void ImmediateBackup::ReCreateDirMonitors() {
   CreateDirmonitors();
 }
 
-QString ImmediateBackup::fullPath(const QString& folder, const QString& name) const {
-  return (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) + name;
-}
-
 void ImmediateBackup::DirMon1Created(const QString& folder, const QString& name) {
-  notice({Notice::Created, fullPath(folder, name), {}});
+  notice({Notice::Created, core::joinPath(folder, name), {}});
 }
 
 void ImmediateBackup::DirMon1Modified(const QString& folder, const QString& name) {
-  notice({Notice::Modified, fullPath(folder, name), {}});
+  notice({Notice::Modified, core::joinPath(folder, name), {}});
 }
 
 void ImmediateBackup::DirMon1Deleted(const QString& folder, const QString& name) {
-  notice({Notice::Deleted, fullPath(folder, name), {}});
+  notice({Notice::Deleted, core::joinPath(folder, name), {}});
 }
 
 void ImmediateBackup::DirMon1Renamed(const QString& folder, const QString& from, const QString& to) {
-  notice({Notice::Renamed, fullPath(folder, from), fullPath(folder, to)});
+  notice({Notice::Renamed, core::joinPath(folder, from), core::joinPath(folder, to)});
 }
 
 void ImmediateBackup::notice(const Notice& n) {
@@ -232,10 +224,10 @@ void ImmediateBackup::lookAt(const QString& folder, bool subtree, const QDateTim
   }
 }
 
-void ImmediateBackup::noticesLost(const QString& folder, bool subtree, const QString& /*reason*/) {
+void ImmediateBackup::noticesLost(const QString& folder, bool subtree) {
   QDateTime since;
   for (const Watched& w : monitors_) {
-    if (w.monitor->Path() == folder || folder.startsWith(w.monitor->Path())) since = w.lastNotice;
+    if (folder.startsWith(w.monitor->Path())) since = w.lastNotice;
   }
   if (!since.isValid()) since = core::currentDateTime().addSecs(-60);
   const bool wasHandling = handling_;
@@ -259,9 +251,8 @@ void ImmediateBackup::IBTimerTimer(bool restorePageShown) {
 
 ImmediateRunOutcome ImmediateBackup::DoImmediateBackup() {
   ImmediateRunOutcome outcome;
-  QString target = data_.settings.immediateTargetDir.trimmed();
+  const QString target = core::withTrailingSlash(data_.settings.immediateTargetDir.trimmed());
   if (target.isEmpty()) return outcome;
-  if (!target.endsWith(QLatin1Char('/'))) target += QLatin1Char('/');
   const bool wasBusy = host_.runBusy(core::RunKind::ImmediateRun);
   host_.setRunBusy(core::RunKind::ImmediateRun, true);
   host_.startRunAnimation(QStringLiteral("Arkwell Backup ") + host_.texts().text(62));
@@ -280,7 +271,6 @@ ImmediateRunOutcome ImmediateBackup::DoImmediateBackup() {
   outcome.ran = true;
   disk::StelBackupFileIn(engine_, QStringLiteral("IB"));
 
-  const QString listPath = target + kVersionListName;
   core::Table versions;
   try {
     versions = loadVersionList(target);
@@ -307,7 +297,7 @@ ImmediateRunOutcome ImmediateBackup::DoImmediateBackup() {
   const int rows = queue.rowCount();
   for (int row = 1; row < rows; ++row) {
     host_.pumpMessages();
-    const QString path = queue.cell(row, wc::Path).trimmed();
+    const QString path = queue.cell(row, wc::Path);  // cleaned above
     const QString stamp = versionStamp(core::currentDateTime());
     const QString base = stamp + QLatin1Char('_') + core::SanitizeName(path);
     // Two paths that give one name in the same second keep apart.
@@ -354,7 +344,7 @@ ImmediateRunOutcome ImmediateBackup::DoImmediateBackup() {
     }
   }
   try {
-    core::saveTableFile(listPath, versions);
+    core::saveTableFile(versionListPath(target), versions);
   } catch (const core::CoreError& e) {
     outcome.problems << e.message();
   }

@@ -53,7 +53,7 @@ class ImmediateBackup {
   void DirMon1Renamed(const QString& folder, const QString& from, const QString& to);
   // Notices were lost below `folder`: every file there changed since the
   // last notice of that folder's monitor is queued.
-  void noticesLost(const QString& folder, bool subtree, const QString& reason);
+  void noticesLost(const QString& folder, bool subtree);
 
   // One minute of the timer; runs when the interval is reached and nothing
   // else is busy. `restorePageShown`: the immediate-restore page is active.
@@ -78,7 +78,6 @@ class ImmediateBackup {
   bool busy() const;
   int queueRow(const QString& path) const;
   void queueChange(const QString& path);
-  QString fullPath(const QString& folder, const QString& name) const;
   void lookAt(const QString& folder, bool subtree, const QDateTime& since);
 
   core::RunHost& host_;

@@ -19,7 +19,7 @@ QString ImmediateRestore::targetFolder() const {
 
 std::optional<core::Table> ImmediateRestore::versions() {
   const QString target = targetFolder();
-  if (target.isEmpty() || !QFileInfo::exists(core::joinPath(target, kVersionListName))) return std::nullopt;
+  if (target.isEmpty() || !QFileInfo::exists(versionListPath(target))) return std::nullopt;
   try {
     return versionsByFile(loadVersionList(target));
   } catch (const core::CoreError& e) {

@@ -9,6 +9,10 @@ namespace arkwell::immediate {
 
 namespace vc = version_column;
 
+QString versionListPath(const QString& targetFolder) {
+  return core::joinPath(targetFolder, kVersionListName);
+}
+
 QString versionStamp(const QDateTime& time) {
   return time.toString(QStringLiteral("yyyy-MM-dd__HH_mm_ss"));
 }
@@ -18,7 +22,7 @@ core::Table emptyVersionList() {
 }
 
 core::Table loadVersionList(const QString& targetFolder) {
-  core::Table list = core::loadTableFile(core::joinPath(targetFolder, kVersionListName)).value_or(core::Table());
+  core::Table list = core::loadTableFile(versionListPath(targetFolder)).value_or(core::Table());
   return list.rowCount() == 0 ? emptyVersionList() : list;
 }
 

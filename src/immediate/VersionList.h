@@ -15,6 +15,9 @@ namespace version_column {
 enum : int { OrgName = 0, DateTime, BackupName, Count };
 }
 
+// The version list's file in `targetFolder`.
+QString versionListPath(const QString& targetFolder);
+
 // "yyyy-mm-dd__hh_nn_ss": sorts as the times do.
 QString versionStamp(const QDateTime& time);
 

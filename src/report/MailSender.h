@@ -27,6 +27,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "core/Clock.h"
 #include "core/Settings.h"
 
 namespace arkwell::report {
@@ -108,7 +109,7 @@ class MailSender {
   // Sends one message to every recipient line in one transaction; a
   // recipient the server refuses fails the whole send. Throws MailError.
   void SendMail(const QString& sender, const QString& subject, const QStringList& bodyLines,
-                const QStringList& recipients, const QDateTime& localTime = QDateTime::currentDateTime());
+                const QStringList& recipients, const QDateTime& localTime = core::currentDateTime());
 
  private:
   MailAccount account_;
