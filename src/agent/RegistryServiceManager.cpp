@@ -80,15 +80,6 @@ void removeFile(const QString& path) {
   }
 }
 
-void requireProgram(const QString& executable, const QString& registration) {
-  const QFileInfo program(executable);
-  if (!program.isAbsolute() || !program.isFile() || !program.isExecutable()) {
-    throw ServiceError(
-        QStringLiteral("Cannot install %1: the agent program %2 is not an executable file given by its full path")
-            .arg(registration, executable));
-  }
-}
-
 }  // namespace
 
 RegistryServiceManager::RegistryServiceManager(std::function<bool()> agentAnswers, std::chrono::milliseconds stopGrace)
@@ -121,9 +112,7 @@ void RegistryServiceManager::install(const QString& executable, const QStringLis
 }
 
 void RegistryServiceManager::uninstall() {
-  if (!isInstalled())
-    throw ServiceError(QStringLiteral("The agent is not installed: %1 is missing").arg(registrationFile()));
-  stop();
+  stop();  // also says when nothing is installed
   QDir dir(folder());
   if (!dir.removeRecursively())
     throw ServiceError(QStringLiteral("Cannot remove the agent registration folder %1").arg(folder()));

@@ -1,6 +1,7 @@
 #include "agent/ServiceManager.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "agent/RegistryServiceManager.h"
 #include "agent/SystemdServiceManager.h"
@@ -32,6 +33,15 @@ QString userConfigHome() {
   const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
   if (!configured.isEmpty() && QDir::isAbsolutePath(configured)) return configured;
   return QDir::homePath() + QStringLiteral("/.config");
+}
+
+void requireProgram(const QString& executable, const QString& registration) {
+  const QFileInfo program(executable);
+  if (!program.isAbsolute() || !program.isFile() || !program.isExecutable()) {
+    throw ServiceError(
+        QStringLiteral("Cannot install %1: the agent program %2 is not an executable file given by its full path")
+            .arg(registration, executable));
+  }
 }
 
 ServiceError::ServiceError(const QString& message) : std::runtime_error(message.toStdString()) {}

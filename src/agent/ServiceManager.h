@@ -63,6 +63,10 @@ class ServiceManager {
 // ends keep their files.
 QString userConfigHome();
 
+// Install refuses anything but an executable file given by its full path;
+// the error names `registration` (the unit or registration file).
+void requireProgram(const QString& executable, const QString& registration);
+
 // The back end chosen by ARKWELLBACKUP_SERVICES: "systemd", "registry", or
 // "none" (nullptr: no agent at all). Unset or empty: systemd when the user's
 // systemd manager answers "systemctl --user show-environment" within a few

@@ -95,12 +95,7 @@ QString SystemdServiceManager::unitFile() {
 }
 
 void SystemdServiceManager::install(const QString& executable, const QStringList& arguments) {
-  const QFileInfo program(executable);
-  if (!program.isAbsolute() || !program.isFile() || !program.isExecutable()) {
-    throw ServiceError(
-        QStringLiteral("Cannot install %1: the agent program %2 is not an executable file given by its full path")
-            .arg(unitFile(), executable));
-  }
+  requireProgram(executable, unitFile());
   const QString unit = QStringLiteral(
                            "[Unit]\n"
                            "Description=Arkwell Backup agent\n"

@@ -10,49 +10,40 @@ namespace arkwell::test {
 
 namespace {
 
-QString serverScript() {
-  return QStringLiteral(ARKWELL_FTP_SERVER_SCRIPT);
+// The command log beside the root; a fresh one for every server.
+QString freshLog(const QString& root) {
+  const QString log = QDir(root).absoluteFilePath(QStringLiteral("../ftp-commands.log"));
+  QFile::remove(log);
+  return log;
+}
+
+QString certificateOf(const QStringList& faults) {
+  for (const QString& fault : faults) {
+    if (fault.startsWith(QLatin1String("tls:"))) return fault.mid(4) + QStringLiteral("/cert.pem");
+  }
+  return {};
 }
 
 }  // namespace
 
-LocalFtpServer::LocalFtpServer(const QString& root, const QStringList& faults) : root_(root) {
-  log_ = QDir(root).absoluteFilePath(QStringLiteral("../ftp-commands.log"));
-  QFile::remove(log_);
-  for (const QString& fault : faults) {
-    if (fault.startsWith(QLatin1String("tls:"))) certificate_ = fault.mid(4) + QStringLiteral("/cert.pem");
-  }
-  QStringList arguments{serverScript(), root, QString::fromLatin1(kUser), QString::fromLatin1(kPassword), log_};
-  // The server's own log stays beside the command log, out of the test output.
-  process_.setStandardErrorFile(log_ + QStringLiteral(".server"));
-  process_.start(QStringLiteral("/usr/bin/python3"), arguments + faults);
-  if (!process_.waitForStarted(10000)) {
-    ADD_FAILURE() << "cannot start the FTP test server: " << process_.errorString().toStdString();
-    return;
-  }
-  QByteArray line;
-  while (!line.contains('\n') && process_.waitForReadyRead(20000)) line += process_.readAllStandardOutput();
-  if (!line.startsWith("PORT ")) {
-    ADD_FAILURE() << "the FTP test server did not start: " << line.toStdString();
-    return;
-  }
-  port_ = line.mid(5).trimmed().toInt();
-}
+// The server's own log stays beside the command log, out of the test output.
+LocalFtpServer::LocalFtpServer(const QString& root, const QStringList& faults)
+    : root_(root),
+      log_(freshLog(root)),
+      certificate_(certificateOf(faults)),
+      server_(QStringLiteral("FTP test server"),
+              QStringList{QStringLiteral(ARKWELL_FTP_SERVER_SCRIPT), root, QString::fromLatin1(kUser),
+                          QString::fromLatin1(kPassword), log_} +
+                  faults,
+              log_ + QStringLiteral(".server")) {}
 
-LocalFtpServer::~LocalFtpServer() {
-  if (process_.state() == QProcess::NotRunning) return;
-  process_.closeWriteChannel();
-  if (!process_.waitForFinished(5000)) {
-    process_.kill();
-    process_.waitForFinished(5000);
-  }
-}
+LocalFtpServer::~LocalFtpServer() = default;
 
 ftp::FtpEndpoint LocalFtpServer::endpoint(const QString& name) const {
   ftp::FtpEndpoint e;
   e.name = name;
   e.host = QStringLiteral("127.0.0.1");
-  e.port = port_;
+  e.port = server_.port();
   e.user = QString::fromLatin1(kUser);
   e.password = QString::fromLatin1(kPassword);
   e.passive = true;

@@ -2,11 +2,11 @@
 // A real FTP server for a test: Debian's pyftpdlib on 127.0.0.1 with a free
 // port, a temporary root and one user, optionally with faults (see
 // ftp_server.py). Stopped, with nothing left running, when destroyed.
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
 #include "ftp/FtpClient.h"
+#include "support/ScriptServer.h"
 
 namespace arkwell::test {
 
@@ -21,7 +21,7 @@ class LocalFtpServer {
   LocalFtpServer(const LocalFtpServer&) = delete;
   LocalFtpServer& operator=(const LocalFtpServer&) = delete;
 
-  int port() const { return port_; }
+  int port() const { return server_.port(); }
   const QString& root() const { return root_; }
   // Where and how to log in; TLS when started with a "tls:" fault.
   ftp::FtpEndpoint endpoint(const QString& name = QStringLiteral("local")) const;
@@ -36,8 +36,7 @@ class LocalFtpServer {
   QString root_;
   QString log_;
   QString certificate_;
-  QProcess process_;
-  int port_ = 0;
+  ScriptServer server_;
 };
 
 }  // namespace arkwell::test

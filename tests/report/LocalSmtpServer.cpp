@@ -17,45 +17,31 @@ QByteArray readAll(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-}  // namespace
-
-LocalSmtpServer::LocalSmtpServer(const QString& folder, const QStringList& options) : folder_(folder) {
+QStringList scriptArguments(const QString& folder, const QStringList& options) {
   QStringList arguments{QStringLiteral(ARKWELL_SMTP_SERVER_SCRIPT), folder};
   for (const QString& option : options) {
     if (option == QLatin1String("auth")) {
-      arguments << QStringLiteral("auth:%1:%2").arg(QLatin1String(kUser), QLatin1String(kPassword));
+      arguments << QStringLiteral("auth:%1:%2")
+                       .arg(QLatin1String(LocalSmtpServer::kUser), QLatin1String(LocalSmtpServer::kPassword));
     } else {
       arguments << option;
     }
   }
-  // The server's own log stays in its folder, out of the test output.
-  process_.setStandardErrorFile(folder + QStringLiteral("/server.log"));
-  process_.start(QStringLiteral("/usr/bin/python3"), arguments);
-  if (!process_.waitForStarted(10000)) {
-    ADD_FAILURE() << "cannot start the SMTP test server: " << process_.errorString().toStdString();
-    return;
-  }
-  QByteArray line;
-  while (!line.contains('\n') && process_.waitForReadyRead(20000)) line += process_.readAllStandardOutput();
-  if (!line.startsWith("PORT ")) {
-    ADD_FAILURE() << "the SMTP test server did not start: " << line.toStdString()
-                  << readAll(folder + QStringLiteral("/server.log")).toStdString();
-    return;
-  }
-  port_ = line.mid(5).trimmed().toInt();
+  return arguments;
 }
 
-LocalSmtpServer::~LocalSmtpServer() {
-  if (process_.state() == QProcess::NotRunning) return;
-  process_.closeWriteChannel();
-  if (!process_.waitForFinished(5000)) {
-    process_.kill();
-    process_.waitForFinished(5000);
-  }
-}
+}  // namespace
+
+// The server's own log stays in its folder, out of the test output.
+LocalSmtpServer::LocalSmtpServer(const QString& folder, const QStringList& options)
+    : folder_(folder),
+      server_(QStringLiteral("SMTP test server"), scriptArguments(folder, options),
+              folder + QStringLiteral("/server.log")) {}
+
+LocalSmtpServer::~LocalSmtpServer() = default;
 
 QString LocalSmtpServer::field() const {
-  return QStringLiteral("127.0.0.1:%1").arg(port_);
+  return QStringLiteral("127.0.0.1:%1").arg(server_.port());
 }
 
 QList<ReceivedMail> LocalSmtpServer::received() const {

@@ -6,9 +6,10 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include "support/ScriptServer.h"
 
 namespace arkwell::test {
 
@@ -40,7 +41,7 @@ class LocalSmtpServer {
   LocalSmtpServer(const LocalSmtpServer&) = delete;
   LocalSmtpServer& operator=(const LocalSmtpServer&) = delete;
 
-  int port() const { return port_; }
+  int port() const { return server_.port(); }
   // "127.0.0.1:<port>", as the SMTP-server field takes it.
   QString field() const;
   // The certificate (its own CA) a "tls" server made.
@@ -52,8 +53,7 @@ class LocalSmtpServer {
 
  private:
   QString folder_;
-  QProcess process_;
-  int port_ = 0;
+  ScriptServer server_;
 };
 
 // A port on 127.0.0.1 where nothing listens (bound once, then closed).
