@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -48,6 +51,15 @@ int RunAndWait(const QString& program, const QString& arguments, int /*showMode*
   }
   QDir::setCurrent(previousFolder);
   return exitCode;
+}
+
+void waitRepaintingOnly(int ms) {
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < ms) {
+    repaintOnly();
+    QThread::msleep(static_cast<unsigned long>(std::min<qint64>(kPollMs, ms - waited.elapsed())));
+  }
 }
 
 }  // namespace arkwell::core

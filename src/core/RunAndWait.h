@@ -17,4 +17,8 @@ namespace arkwell::core {
 int RunAndWait(const QString& program, const QString& arguments, int showMode,
                const std::function<void()>& whileWaiting = {});
 
+// Waits `ms` on the calling thread letting only repaints through, as
+// RunAndWait does by default.
+void waitRepaintingOnly(int ms);
+
 }  // namespace arkwell::core

@@ -183,10 +183,10 @@ bool readServiceInstallRequest(const QString& path, bool defaultValue) {
   return ProfileFile(path).readBool(kService, QStringLiteral("Install"), defaultValue);
 }
 
-void clearServiceInstallRequest(const QString& path) {
+void writeServiceInstallRequest(const QString& path, bool install) {
   ProfileFile ini(path);
   ini.setOwnerOnly(true);
-  ini.writeBool(kService, QStringLiteral("install"), false);
+  ini.writeBool(kService, QStringLiteral("Install"), install);
   ini.flush();
 }
 

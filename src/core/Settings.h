@@ -105,6 +105,6 @@ QStringList readRecipients(const ProfileFile& ini, const QString& section);
 // The request to install the agent at the next start ("Service" "Install"),
 // read and written on its own, outside the full save.
 bool readServiceInstallRequest(const QString& path, bool defaultValue);
-void clearServiceInstallRequest(const QString& path);
+void writeServiceInstallRequest(const QString& path, bool install);
 
 }  // namespace arkwell::core

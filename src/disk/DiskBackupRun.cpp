@@ -66,6 +66,7 @@ void DiskBackupRun::runWithReport(bool full) {
     if (host_.runBusy(kind)) return;
   }
   host_.SaveAllSettings();
+  if (handToAgent && handToAgent(full)) return;
   host_.report().StartReport();
   addRunHeading(full);
   StartDiskBackup();
@@ -347,7 +348,9 @@ void DiskBackupRun::waitForFreeMinute() {
   const QString waiting = text(387) + QLatin1Char(' ') + QLocale::c().toString(start_, QStringLiteral("HH:mm"));
   addLine(waiting);
   host_.setDetail(DetailField::Status, waiting);
-  const auto minuteOf = [](const QDateTime& t) { return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute())); };
+  const auto minuteOf = [](const QDateTime& t) {
+    return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute()));
+  };
   while (control_.RunFlag) {
     host_.pumpMessages();
     const QDateTime now = core::currentDateTime();

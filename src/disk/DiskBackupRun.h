@@ -43,6 +43,9 @@ class DiskBackupRun {
 
   DiskBackupRun(core::RunHost& host, core::ProgramData& data, archive::TBackupFile& backupFile, RunControl& control);
 
+  // Hands the run to the agent instead; true when it took it.
+  std::function<bool(bool full)> handToAgent;
+
   // A full or incremental run in a report of its own (the page's buttons).
   void runWithReport(bool full);
   // The two report lines and the action text that open a disk run in a

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
@@ -15,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "core/JobTableLayouts.h"
+#include "gui/AgentController.h"
 #include "gui/DetailsPanel.h"
 #include "gui/DiskJobsController.h"
 #include "gui/DiskRestoreController.h"
@@ -71,6 +73,7 @@ MainWindow::MainWindow(core::DialogService& dialogs, QStringList arguments, QWid
   buildStatusBar();
   buildTimers();
   buildMail();
+  buildAgent();
   createSteps();
   selectFiles_ = new SelectFilesDialog(this);
   connect(selectFiles_, &SelectFilesDialog::helpRequested, this, [this] { openHelp(false); });
@@ -164,8 +167,8 @@ void MainWindow::buildToolbar() {
   };
   const ActionSpec specs[] = {
       {"actSluiten", "&Close", QStyle::SP_DialogCloseButton, [this] { closeByCommand(); }},
-      {"actStopService", "Stop agent", QStyle::SP_MediaStop, [this] { emit stopAgentRequested(); }},
-      {"ActStartService", "Start agent", QStyle::SP_MediaPlay, [this] { emit startAgentRequested(); }},
+      {"actStopService", "Stop agent", QStyle::SP_MediaStop, [this] { agent_->actStop(); }},
+      {"ActStartService", "Start agent", QStyle::SP_MediaPlay, [this] { agent_->actStart(); }},
       {"actOptions", "&Options", QStyle::SP_FileDialogDetailedView, [this] { actOptions(); }},
       {"ActShowDetails", "&Details", QStyle::SP_FileDialogInfoView, [this] { actShowDetails(); }},
       {"ActShowHelp", "&Help", QStyle::SP_DialogHelpButton, [this] { openHelp(true); }},
@@ -197,6 +200,14 @@ void MainWindow::buildStatusBar() {
   changedMarker_->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
   changedMarker_->setVisible(false);
   statusBar()->addPermanentWidget(changedMarker_);
+  agentIndicator_ = new QProgressBar(this);
+  agentIndicator_->setObjectName(QStringLiteral("agentIndicator"));
+  agentIndicator_->setTextVisible(false);
+  agentIndicator_->setFixedSize(48, 14);
+  agentIndicator_->setRange(0, 1);
+  agentIndicator_->setEnabled(false);
+  agentIndicator_->setVisible(false);
+  statusBar()->addPermanentWidget(agentIndicator_);
   display_ = new RunDisplay(*details_, *progress_, statusPanes_, this);
 }
 
@@ -222,13 +233,24 @@ void MainWindow::buildTimers() {
   connect(&immediateTimer_, &QTimer::timeout, this, &MainWindow::immediateTick);
   connect(this, &MainWindow::immediateTick, this,
           [this] { immediate_.IBTimerTimer(pages_->currentPage() == kImmediateRestorePage); });
-  connect(&agentStatusTimer_, &QTimer::timeout, this, &MainWindow::agentStatusTick);
   handOverTimer_.setInterval(kHandOverRetryMs);
   handOverTimer_.setSingleShot(true);
   connect(&handOverTimer_, &QTimer::timeout, this, &MainWindow::runHandedOver);
   closeWaitTimer_.setInterval(kCloseWaitMs);
   closeWaitTimer_.setSingleShot(true);
   connect(&closeWaitTimer_, &QTimer::timeout, this, &MainWindow::abortRuns);
+}
+
+void MainWindow::buildAgent() {
+  agent_ = new AgentController(*this, *settingsPage_->agentPage(), *agentIndicator_, agentStatusTimer_);
+  // While the agent runs, the run buttons ask it instead.
+  diskRun_.handToAgent = [this](bool full) {
+    return agent_->handOver(full ? agent::kFullDiskBackup : agent::kIncrementalDiskBackup);
+  };
+  ftpRun_.handToAgent = [this](bool full) {
+    return agent_->handOver(full ? agent::kFullFtpBackup : agent::kIncrementalFtpBackup);
+  };
+  immediateJobs_->handToAgent = [this] { return agent_->handOver(agent::kImmediateBackupNow); };
 }
 
 }  // namespace arkwell::gui

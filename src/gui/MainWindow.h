@@ -30,10 +30,12 @@
 
 class QAction;
 class QLabel;
+class QProgressBar;
 class QToolBar;
 
 namespace arkwell::gui {
 
+class AgentController;
 class DetailsPanel;
 class DiskJobsController;
 class FtpJobsController;
@@ -173,6 +175,13 @@ class MainWindow : public QMainWindow, public core::RunHost {
   std::function<bool()> ftpConnected;                      // the FTP client is connected
   std::function<void()> finalImmediateBackup;              // close: save the waiting files
   std::function<void(const QStringList&)> sendReportMail;  // throws on failure
+  // The update asked to release the agent: the close removes it.
+  bool releaseAgentAtClose = false;
+  AgentController* agentController() const { return agent_; }
+  QProgressBar* agentIndicator() const { return agentIndicator_; }
+  QTimer& agentStatusTimer() { return agentStatusTimer_; }
+  // "Close" and the tray's "Exit": a close by command.
+  void closeByCommand();
 
   // RunHost
   void setDetail(core::DetailField field, const QString& value) override;
@@ -212,10 +221,7 @@ class MainWindow : public QMainWindow, public core::RunHost {
  signals:
   // Timer ticks and commands whose work belongs to later subsystems.
   void immediateTick();
-  void agentStatusTick();
   void helpRequested(const QString& helpFile, const QString& topic, bool changeFile);
-  void startAgentRequested();
-  void stopAgentRequested();
   // A disk run wrote or removed archives.
   void diskArchivesUpdated();
   // The window closed for good (the program ends; the tray may have hidden it).
@@ -236,6 +242,8 @@ class MainWindow : public QMainWindow, public core::RunHost {
   void buildTimers();
   // The report mail hook and the test mail button.
   void buildMail();
+  // The agent's console and the run buttons' hand-over to it.
+  void buildAgent();
   void mailStatus(const QString& message);
   // Create and show steps (MainWindowStartup.cpp)
   void createSteps();
@@ -265,8 +273,6 @@ class MainWindow : public QMainWindow, public core::RunHost {
   void actShowDetails();
   void actUpdate();
   // Close (MainWindowClose.cpp)
-  // "Close" and the tray's "Exit": a close by command.
-  void closeByCommand();
   bool closeQuery();
   void closeHandler();
 
@@ -307,6 +313,8 @@ class MainWindow : public QMainWindow, public core::RunHost {
   ImmediateBackupController* immediateJobs_ = nullptr;
   ImmediateRestoreController* immediateRestore_ = nullptr;
   ScheduleController* schedule_ = nullptr;
+  AgentController* agent_ = nullptr;
+  QProgressBar* agentIndicator_ = nullptr;
   schedule::Scheduler scheduler_;
 
   PageControl* pages_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "gui/AgentController.h"
 #include "gui/MainWindow.h"
 #include "gui/TrayIcon.h"
 
@@ -24,7 +25,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 bool MainWindow::closeQuery() {
   if (!closeConfirmed_) {
-    if (SettingsChanged &&
+    // The question is about the agent not having the settings yet; without
+    // one, the close simply saves them.
+    if (SettingsChanged && AgentInstalled &&
         dialogs_.ask(core::DialogIcon::Question,
                      QStringLiteral("Instellingen gewijzigd. Service is nog NIET herstart. Doorgaan?"),
                      core::kButtonOk | core::kButtonCancel) != core::kButtonOk) {
@@ -66,6 +69,7 @@ void MainWindow::closeHandler() {
   for (QTimer* timer : {&commandLineRunTimer_, &scheduleTimer_, &immediateTimer_, &agentStatusTimer_}) timer->stop();
   immediate_.DestroyDirMonitors();
   if (shown) SaveAllSettings();
+  if (releaseAgentAtClose) agent_->remove();
   if (tray_) tray_->setVisible(false);
   emit closed();
 }

@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "core/Clock.h"
+#include "gui/AgentController.h"
 #include "gui/MainWindow.h"
 #include "gui/ScheduleController.h"
 #include "gui/TableModel.h"
@@ -13,7 +14,7 @@ namespace arkwell::gui {
 void MainWindow::schedtimerTimer() {
   scheduleTimer_.setInterval(kScheduleMs);
   if (AgentInstalled) {
-    emit agentStatusTick();
+    agent_->showAgentState();
     return;
   }
   // A batch already waiting for the runner keeps its requests.

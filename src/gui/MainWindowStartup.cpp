@@ -12,6 +12,7 @@
 #include "core/Paths.h"
 #include "core/SettingsStore.h"
 #include "core/SystemFolders.h"
+#include "gui/AgentController.h"
 #include "gui/DetailsPanel.h"
 #include "gui/JobGrid.h"
 #include "gui/MainWindow.h"
@@ -61,6 +62,8 @@ void MainWindow::createSteps() {
   settingsPage_->load();
   fillLanguageBox();
   ApplyTexts();
+  // A data folder that could not be made leaves the agent alone.
+  if (!startupFailed_) agent_->startupStep(firstStart);
   immediate_.CreateDirmonitors();
 
   // A first start shows the details panel, though its setting stays off until toggled.
@@ -189,7 +192,8 @@ void MainWindow::SaveAllSettings() {
 
 void MainWindow::setSettingsChanged(bool changed) {
   SettingsChanged = changed;
-  if (changedMarker_) changedMarker_->setVisible(changed);
+  // The marker speaks of the agent not having the settings yet.
+  if (changedMarker_) changedMarker_->setVisible(changed && AgentInstalled);
 }
 
 }  // namespace arkwell::gui

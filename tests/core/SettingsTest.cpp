@@ -172,8 +172,10 @@ TEST(Settings, ServiceInstallRequestIsItsOwnKey) {
   const QString path = qpath(dir, "arkwellbackup.cfg");
   writeText(path, "[Service]\nInstall=1\n[Gui]\nTaal=English\n");
   EXPECT_TRUE(readServiceInstallRequest(path, false));
-  clearServiceInstallRequest(path);
+  writeServiceInstallRequest(path, false);
   EXPECT_FALSE(readServiceInstallRequest(path, true));
+  writeServiceInstallRequest(path, true);
+  EXPECT_TRUE(readServiceInstallRequest(path, false));
   EXPECT_EQ(ProfileFile(path).readString("Gui", "Taal"), "English");
 }
 

@@ -1,6 +1,7 @@
 // Closing: the confirmation, the wait for a busy run, the last save.
 #include <QAction>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTimer>
@@ -15,21 +16,13 @@ namespace {
 
 using test::WindowTest;
 
-TEST_F(WindowTest, CloseWithChangedSettingsAsksAndCancelKeepsTheWindow) {
+TEST_F(WindowTest, CloseWithChangedSettingsAndNoAgentSavesWithoutAQuestion) {
   MainWindow& w = start();
   w.data().settings.diskMaxDays = 55;
   w.setSettingsChanged(true);
-  dialogs.askAnswers = {core::kButtonCancel};
-  EXPECT_FALSE(w.close());
-  EXPECT_TRUE(w.isVisible());
-  ASSERT_EQ(dialogs.calls.size(), 1u);
-  EXPECT_EQ(dialogs.calls[0].text, "Instellingen gewijzigd. Service is nog NIET herstart. Doorgaan?");
-  EXPECT_EQ(dialogs.calls[0].buttons, core::kButtonOk | core::kButtonCancel);
-  EXPECT_EQ(core::ProfileFile(dataFile("arkwellbackup.cfg")).readInteger("Backups", "MaxTijd", -1), 14)
-      << "nothing saved";
-
-  dialogs.askAnswers = {core::kButtonOk};
+  EXPECT_FALSE(w.findChild<QLabel*>("Label62")->isVisible()) << "no agent, so no marker about one";
   EXPECT_TRUE(w.close());
+  EXPECT_TRUE(dialogs.calls.empty());
   EXPECT_EQ(core::ProfileFile(dataFile("arkwellbackup.cfg")).readInteger("Backups", "MaxTijd", -1), 55);
 }
 

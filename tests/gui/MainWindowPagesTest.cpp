@@ -86,7 +86,8 @@ TEST_F(WindowTest, PageChangeGuards) {
   ASSERT_EQ(w.pageControl()->currentPage(), MainWindow::kSettingsPage);
   connected = true;
   w.settingsPage()->setCurrentSubPage(SettingsPage::kReports);
-  EXPECT_EQ(w.settingsPage()->currentSubPage(), SettingsPage::kAgent);
+  // The first sub-page there is: without services the agent's is hidden.
+  EXPECT_EQ(w.settingsPage()->currentSubPage(), SettingsPage::kDisk);
   EXPECT_EQ(shownMessages().last(), "Please disconnect before continuing");
   connected = false;
   w.data().settings.diskMaxDays = 77;

@@ -32,6 +32,8 @@ void prepareSandbox() {
   ::setenv("ARKWELLBACKUP_SYSDIR", (root + "/sysdir").c_str(), 1);
   const std::string poweroff = "touch " + powerOffMarker();
   ::setenv("ARKWELLBACKUP_POWEROFF_COMMAND", poweroff.c_str(), 1);
+  // No agent unless a test asks for one: a first start would install it.
+  ::setenv("ARKWELLBACKUP_SERVICES", "none", 1);
 }
 
 }  // namespace arkwell::test

@@ -92,4 +92,21 @@ bool SettingsPage::setCurrentSubPage(int index) {
   return shown_ == index;
 }
 
+void SettingsPage::setSubPageVisible(int index, bool visible) {
+  tabs_->setTabVisible(index, visible);
+  // A hidden tab must not stay the one shown.
+  if (!visible && tabs_->currentIndex() == index) {
+    for (int i = 0; i < kSubPageCount; ++i) {
+      if (tabs_->isTabVisible(i)) {
+        tabs_->setCurrentIndex(i);
+        break;
+      }
+    }
+  }
+}
+
+bool SettingsPage::isSubPageVisible(int index) const {
+  return tabs_->isTabVisible(index);
+}
+
 }  // namespace arkwell::gui

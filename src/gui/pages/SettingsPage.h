@@ -36,6 +36,9 @@ class SettingsPage : public Page {
 
   int currentSubPage() const;
   bool setCurrentSubPage(int index);
+  // Hides a sub-page's tab (the agent's, where there is no agent) or shows it again.
+  void setSubPageVisible(int index, bool visible);
+  bool isSubPageVisible(int index) const;
   void setGuard(std::function<bool(int from, int to)> guard) { guard_ = std::move(guard); }
 
   AgentSettingsPage* agentPage() const { return agent_; }
