@@ -41,7 +41,7 @@ bool writeAll(int fd, const QByteArray& bytes) {
 
 }  // namespace
 
-bool replaceFileContents(const QString& path, const QByteArray& bytes, QString* error, bool ownerOnlyWhenNew) {
+bool replaceFileContents(const QString& path, const QByteArray& bytes, QString* error, bool ownerOnly) {
   QString target = path;
   const QFileInfo info(path);
   if (info.isSymLink() && !info.canonicalFilePath().isEmpty()) target = info.canonicalFilePath();
@@ -53,7 +53,7 @@ bool replaceFileContents(const QString& path, const QByteArray& bytes, QString* 
   // The kernel applies the umask to a new file's mode, as for any file the program makes.
   std::string temporary;
   const int fd = platform::createTemporarySibling(AT_FDCWD, targetName.toStdString(),
-                                                  !exists && ownerOnlyWhenNew ? 0600 : 0666, temporary);
+                                                  !exists && ownerOnly ? 0600 : 0666, temporary);
   if (fd < 0) {
     if (error) *error = reason("cannot create a new file beside it", errno);
     return false;
@@ -66,7 +66,7 @@ bool replaceFileContents(const QString& path, const QByteArray& bytes, QString* 
       failure = errno;
     }
   };
-  if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0) fail("cannot keep its permissions");
+  if (exists && ::fchmod(fd, existing.st_mode & (ownerOnly ? 07700 : 07777)) != 0) fail("cannot keep its permissions");
   if (!failedStep && !writeAll(fd, bytes)) fail("cannot write");
   if (!failedStep && ::fsync(fd) != 0) fail("cannot flush to disk");
   if (::close(fd) != 0) fail("cannot close");

@@ -10,9 +10,10 @@ namespace arkwell::core {
 // it over `path` and forces the folder to disk. Any failure (a short write, a
 // full disk, the flush, the rename) removes the temporary file, leaves `path`
 // as it was and returns false with the step and the system's reason in
-// `error`. An existing file keeps its permissions; a new one is created
-// readable by its owner only when asked. A symbolic link is written through.
-bool replaceFileContents(const QString& path, const QByteArray& bytes, QString* error, bool ownerOnlyWhenNew = false);
+// `error`. An existing file keeps its permissions; `ownerOnly` (a file that
+// holds passwords) creates it readable by its owner only and takes group and
+// other rights off an existing one. A symbolic link is written through.
+bool replaceFileContents(const QString& path, const QByteArray& bytes, QString* error, bool ownerOnly = false);
 
 // Removes the temporary files that replaceFileContents (or the archive
 // writer) left in `folder` when the program was killed in the middle of a

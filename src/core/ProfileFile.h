@@ -46,7 +46,7 @@ class ProfileFile {
   void eraseSection(const QString& section);
   void eraseKey(const QString& section, const QString& key);
 
-  // A new file is created readable by its owner only (it may hold passwords).
+  // The file is created, and kept, readable by its owner only (it may hold passwords).
   void setOwnerOnly(bool ownerOnly) { ownerOnly_ = ownerOnly; }
   // Writes the file when something changed. Throws CoreError "Unable to
   // write to <file>" on failure; the old file then stays as it was.

@@ -206,6 +206,29 @@ TEST(SaveAllSettings, WritesEveryStoreInOrderAndLoadsBack) {
   EXPECT_EQ(loaded.ignoreList.entries(), data.ignoreList.entries());
 }
 
+TEST(SaveAllSettings, TheFilesWithPasswordsAreAndStayReadableByTheirOwnerOnly) {
+  test::TempDir dir;
+  const PathRecord paths = makePathRecord("/opt/x/arkwellbackup", QString::fromStdString(dir.path()), "/nowhere");
+  test::makeFolder(paths.DataFolder.toStdString());
+  auto mode = [](const QString& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.toLocal8Bit().constData(), &st), 0) << path.toStdString();
+    return st.st_mode & 0777;
+  };
+  ProgramData data;
+  data.settings.ftpServers[0].password = "secret";
+  SaveAllSettings(paths, data, {}, {});
+  EXPECT_EQ(mode(paths.AgentConfigFile), 0600u);
+  EXPECT_EQ(mode(paths.SettingsFile), 0600u);
+
+  // Left readable by others (an older version, a copy): the next save closes it.
+  for (const QString& file : {paths.AgentConfigFile, paths.SettingsFile}) ::chmod(file.toLocal8Bit().constData(), 0644);
+  SaveAllSettings(paths, data, {}, {});
+  EXPECT_EQ(mode(paths.AgentConfigFile), 0600u);
+  EXPECT_EQ(mode(paths.SettingsFile), 0600u);
+  EXPECT_TRUE(readText(paths.AgentConfigFile).contains("secret")) << "the agent needs it in clear text";
+}
+
 TEST(SaveAllSettings, AFileThatCouldNotBeReadIsNeverWrittenOver) {
   test::TempDir dir;
   const PathRecord paths = makePathRecord("/opt/x/arkwellbackup", QString::fromStdString(dir.path()), "/nowhere");
