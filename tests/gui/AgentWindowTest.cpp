@@ -341,6 +341,18 @@ TEST_F(AgentWindow, ChangedSettingsMarkerAndCloseQuestionOnlyWithTheAgent) {
   EXPECT_TRUE(QFile::exists(dataFile("arkwellbackupservice.cfg"))) << "written before the start";
 }
 
+TEST_F(AgentWindow, InstallWithoutTheAgentProgramSaysWhereItLookedAndChangesNothing) {
+  MainWindow& w = startWithAgent();
+  log->installed = false;
+  w.agentController()->detect(false);
+  core::TFenP.AgentExecutable = QString::fromStdString(dir / "bin/ArkwellBackupService");
+  dialogs.calls.clear();
+  page().installButton()->click();
+  EXPECT_EQ(shownMessages(), QStringList({"service executable not found:\n\r" + core::TFenP.AgentExecutable}));
+  EXPECT_FALSE(w.AgentInstalled);
+  EXPECT_TRUE(page().installButton()->isEnabled());
+}
+
 TEST_F(AgentWindow, UninstallStopsAndRemovesTheAgentAsksForItAgainAndCloses) {
   MainWindow& w = startWithAgent();
   log->state = agent::kStateRunning;
@@ -374,7 +386,8 @@ TEST_F(AgentWindow, InstallFlagInstallsAndStartsTheRealAgentWhichRunsTheDiskJob)
   core::saveTableFile(dataFile("Disk.csv"),
                       core::Table({core::diskTableLayout().designTitles,
                                    {"Y", "Docs", root + "/src", "*.*", "Y", root + "/dest", "-"}}));
-  writeDataFile("arkwellbackup.cfg", "[Service]\nInstall=1\n");
+  installLanguageFile();
+  writeDataFile("arkwellbackup.cfg", "[Service]\nInstall=1\n[Gui]\nTaal=English\n");
   struct StopAgent {
     ~StopAgent() {
       try {
@@ -398,6 +411,15 @@ TEST_F(AgentWindow, InstallFlagInstallsAndStartsTheRealAgentWhichRunsTheDiskJob)
   ASSERT_TRUE(QTest::qWaitFor([&] { return link.exchange() && !link.reply().Busy; }, 30000));
   EXPECT_EQ(link.reply().CurrentName, "Docs");
   EXPECT_EQ(QDir(root + "/dest").entryList({"*.KBU"}, QDir::Files).size(), 1);
+
+  // Closed and opened again while the agent runs: the window takes it as
+  // running at once and leaves the watched folders to it.
+  window->close();
+  MainWindow& again = start();
+  EXPECT_TRUE(again.AgentInstalled);
+  EXPECT_TRUE(again.AgentRunning);
+  EXPECT_FALSE(again.immediateTimer().isActive());
+  EXPECT_EQ(again.settingsPage()->agentPage()->statusLabel()->text(), "Service running");
 
   services.stop();
   EXPECT_EQ(services.QueryState(), agent::kStateStopped);
