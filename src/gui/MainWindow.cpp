@@ -74,6 +74,8 @@ MainWindow::MainWindow(core::DialogService& dialogs, QStringList arguments, QWid
   buildTimers();
   buildMail();
   buildAgent();
+  buildHelp();
+  buildUpdate();
   createSteps();
   selectFiles_ = new SelectFilesDialog(this);
   connect(selectFiles_, &SelectFilesDialog::helpRequested, this, [this] { openHelp(false); });

@@ -36,6 +36,7 @@ class QToolBar;
 namespace arkwell::gui {
 
 class AgentController;
+class HelpDialog;
 class DetailsPanel;
 class DiskJobsController;
 class FtpJobsController;
@@ -178,6 +179,7 @@ class MainWindow : public QMainWindow, public core::RunHost {
   // The update asked to release the agent: the close removes it.
   bool releaseAgentAtClose = false;
   AgentController* agentController() const { return agent_; }
+  HelpDialog* helpDialog() const { return help_; }
   QProgressBar* agentIndicator() const { return agentIndicator_; }
   QTimer& agentStatusTimer() { return agentStatusTimer_; }
   // "Close" and the tray's "Exit": a close by command.
@@ -244,6 +246,10 @@ class MainWindow : public QMainWindow, public core::RunHost {
   void buildMail();
   // The agent's console and the run buttons' hand-over to it.
   void buildAgent();
+  // The help viewer behind F1 and the help action (MainWindowHelp.cpp).
+  void buildHelp();
+  // The update dialog behind the update action (MainWindowUpdate.cpp).
+  void buildUpdate();
   void mailStatus(const QString& message);
   // Create and show steps (MainWindowStartup.cpp)
   void createSteps();
@@ -314,6 +320,7 @@ class MainWindow : public QMainWindow, public core::RunHost {
   ImmediateRestoreController* immediateRestore_ = nullptr;
   ScheduleController* schedule_ = nullptr;
   AgentController* agent_ = nullptr;
+  HelpDialog* help_ = nullptr;
   QProgressBar* agentIndicator_ = nullptr;
   schedule::Scheduler scheduler_;
 
