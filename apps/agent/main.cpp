@@ -1,7 +1,8 @@
 // The agent "ArkwellBackupService": "/install /silent" and "/uninstall
 // /silent" register and remove the service and end; without switches it is
 // the service itself: it reads the configuration the window wrote, answers
-// the status link and runs the backups asked of it until SIGTERM.
+// the status link, runs the backups asked of it, its schedule and its watched
+// folders until SIGTERM, which ends the running backup at its next block.
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <cstdio>
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
   QObject::connect(&termination, &core::TerminationSignals::terminationRequested, &app, [&](int signalNumber) {
     say(QStringLiteral("signal %1: stopping").arg(signalNumber));
     service.stop();
+    say(QStringLiteral("stopped"));
     QCoreApplication::quit();
   });
   return QCoreApplication::exec();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "core/Clock.h"
 #include "report/ReportFinisher.h"
@@ -18,8 +19,40 @@ void AgentHost::say(const QString& text) const {
   if (log) {
     log(text);
   } else {
-    std::fprintf(stderr, "%s\n", qPrintable(text));
+    std::fprintf(stderr, "ArkwellBackupService: %s\n", qPrintable(text));
   }
+}
+
+void AgentHost::pumpMessages() {
+  if (!stop_.requested() || inStop_) return;
+  // Aborting pumps again: that inner call has nothing more to do.
+  inStop_ = true;
+  if (!stopNoted_) {
+    stopNoted_ = true;
+    note(QStringLiteral("stop requested"));
+  }
+  if (onStop) onStop();
+  inStop_ = false;
+}
+
+void AgentHost::note(const QString& step) {
+  const QString line = QStringLiteral("Agent: ") + step;
+  say(line);
+  if (!data_.settings.debugMode) return;
+  if (report_.isOpen()) {
+    report_.AddReportLine(line);
+  } else if (jobActive_) {
+    heldNotes_ << line;
+  }
+}
+
+report::RunReport& AgentHost::report() {
+  // The run asks for its report to add its first line: the job's notes go first.
+  if (report_.isOpen() && !heldNotes_.isEmpty()) {
+    for (const QString& line : std::as_const(heldNotes_)) report_.AddReportLine(line);
+    heldNotes_.clear();
+  }
+  return report_;
 }
 
 void AgentHost::setDetail(DetailField field, const QString& value) {
@@ -73,6 +106,7 @@ void AgentHost::setRunBusy(RunKind kind, bool busy) {
 
 void AgentHost::setJobActive(bool active) {
   jobActive_ = active;
+  heldNotes_.clear();
   board_.update([&](AgentStatusRecord& r) { r.Busy = anyBusy(); });
 }
 
@@ -85,7 +119,9 @@ bool AgentHost::runBusy(RunKind kind) const {
 }
 
 core::ReportEnd AgentHost::EndReport() {
+  if (beforeReportEnds) std::exchange(beforeReportEnds, nullptr)();
   if (!report_.isOpen()) return {};
+  report();  // notes made before the report had a line of its own
   const report::FinishedReport finished = report::finishReport(
       report_, report::reportOptions(data_.settings, texts_.text(86)), core::currentDateTime(), sendMail);
   core::ReportEnd end{finished.savedPath, finished.saveError};

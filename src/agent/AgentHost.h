@@ -3,12 +3,13 @@
 // command-line mode (they skip their questions; any question still asked
 // gets the answer that changes nothing), messages go to the log, and the
 // details a run shows are published into the status board for the status
-// link. Used from the agent's worker thread; the board is the only state
-// shared with other threads.
+// link. Used from the agent's worker thread; the board and the stop request
+// are the only state shared with other threads.
 #include <QMap>
 #include <functional>
 
 #include "agent/StatusBoard.h"
+#include "agent/StopRequest.h"
 #include "core/ProgramData.h"
 #include "core/RunHost.h"
 #include "report/RunReport.h"
@@ -30,7 +31,9 @@ class AgentHost : public core::RunHost, public core::DialogService {
   core::DialogService& dialogs() override { return *this; }
   bool commandLineMode() const override { return true; }
   void showMessage(core::DialogIcon icon, const QString& text) override;
-  void pumpMessages() override {}
+  // Where a stop asked for on another thread reaches the runs: while it
+  // stands, each call hands it to `onStop` on this (the worker) thread.
+  void pumpMessages() override;
   void lockRun() override {}
   void releaseRun() override {}
   void setAbortEnabled(bool) override {}
@@ -38,7 +41,7 @@ class AgentHost : public core::RunHost, public core::DialogService {
   bool runBusy(core::RunKind kind) const override;
   void startRunAnimation(const QString&) override {}
   void stopRunAnimation() override {}
-  report::RunReport& report() override { return report_; }
+  report::RunReport& report() override;
   // Saves (and mails, when the settings say so) the report; a report that
   // could not be saved is logged.
   core::ReportEnd EndReport() override;
@@ -53,6 +56,19 @@ class AgentHost : public core::RunHost, public core::DialogService {
     return false;
   }
   bool chooseFolder(const QString&, const QString&, QString&) override { return false; }
+
+  // The agent's stop; `onStop` makes the running backup end at its next step.
+  StopRequest& stopRequest() { return stop_; }
+  std::function<void()> onStop;
+
+  // A step of the agent itself, logged as "Agent: <step>"; in debug mode
+  // also a line of the run's report (held until the job's run opens it,
+  // dropped when the job has none).
+  void note(const QString& step);
+
+  // Called (once, then cleared) first when a report is to be finished: the
+  // agent waits the shutdown delay there, so the report still tells it.
+  std::function<void()> beforeReportEnds;
 
   // A job of the agent runs from here until it is cleared: the record says
   // busy also between its runs and while its report is mailed.
@@ -71,6 +87,10 @@ class AgentHost : public core::RunHost, public core::DialogService {
   report::RunReport report_;
   QMap<core::RunKind, bool> busy_;
   bool jobActive_ = false;
+  StopRequest stop_;
+  bool inStop_ = false;
+  bool stopNoted_ = false;
+  QStringList heldNotes_;  // debug lines waiting for the job's report
 };
 
 // A count as a run shows it ("1234", "56 kB", "7 MB"), in bytes.

@@ -237,16 +237,17 @@ void ImmediateBackup::noticesLost(const QString& folder, bool subtree) {
   if (queueChanged) queueChanged();
 }
 
-void ImmediateBackup::IBTimerTimer(bool restorePageShown) {
+std::optional<ImmediateRunOutcome> ImmediateBackup::IBTimerTimer(bool restorePageShown) {
   ++minuteCounter;
-  if (minuteCounter < data_.settings.immediateEvery || restorePageShown || monitors_.empty()) return;
+  if (minuteCounter < data_.settings.immediateEvery || restorePageShown || monitors_.empty()) return std::nullopt;
   for (core::RunKind kind : {core::RunKind::DiskRun, core::RunKind::DiskRestore, core::RunKind::FtpRun,
                              core::RunKind::FtpListing, core::RunKind::ImmediateRun}) {
-    if (host_.runBusy(kind)) return;
+    if (host_.runBusy(kind)) return std::nullopt;
   }
-  if (handling_) return;
-  DoImmediateBackup();
+  if (handling_) return std::nullopt;
+  const ImmediateRunOutcome outcome = DoImmediateBackup();
   minuteCounter = 0;
+  return outcome;
 }
 
 ImmediateRunOutcome ImmediateBackup::DoImmediateBackup() {

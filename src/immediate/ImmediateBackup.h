@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "archive/BackupFile.h"
@@ -56,8 +57,9 @@ class ImmediateBackup {
   void noticesLost(const QString& folder, bool subtree);
 
   // One minute of the timer; runs when the interval is reached and nothing
-  // else is busy. `restorePageShown`: the immediate-restore page is active.
-  void IBTimerTimer(bool restorePageShown);
+  // else is busy, and then tells how the run went. `restorePageShown`: the
+  // immediate-restore page is active.
+  std::optional<ImmediateRunOutcome> IBTimerTimer(bool restorePageShown);
   int minuteCounter = 0;
 
   // One run. Files that cannot be stored stay queued.

@@ -21,12 +21,19 @@ QString BatchOutcome::summary() const {
 
 BatchOutcome BatchRunner::Timer1Timer(const core::RunRequests& requests, bool autoRun, bool& closing) {
   BatchOutcome outcome;
+  const auto stopped = [this] { return stopRequested && stopRequested(); };
+  const auto leftOut = [&](const QString& kind) {
+    outcome.failures << kind + QStringLiteral(", left out: the batch was stopped");
+  };
   host_.report().StartReport();
   for (const bool full : {true, false}) {
-    if (full ? requests.RunFullDisk : requests.RunIncrDisk) {
+    const bool requested = full ? requests.RunFullDisk : requests.RunIncrDisk;
+    const QString kind = full ? QStringLiteral("full disk backup") : QStringLiteral("incremental disk backup");
+    if (requested && stopped()) {
+      leftOut(kind);
+    } else if (requested) {
       disk_.addRunHeading(full);
       disk_.StartDiskBackup();
-      const QString kind = full ? QStringLiteral("full disk backup") : QStringLiteral("incremental disk backup");
       for (const QString& problem : disk_.outcome().problems())
         outcome.failures << kind + QStringLiteral(", ") + problem;
     }
@@ -34,6 +41,11 @@ BatchOutcome BatchRunner::Timer1Timer(const core::RunRequests& requests, bool au
   }
   for (const bool full : {true, false}) {
     const bool requested = full ? requests.RunFullFtp : requests.RunIncrFtp;
+    const QString kind = full ? QStringLiteral("full FTP backup") : QStringLiteral("incremental FTP backup");
+    if (requested && stopped()) {
+      leftOut(kind);
+      continue;
+    }
     if (requested && !ftp_.runInBatch(full)) {
       // Another FTP run is still going: the batch ends here, but its report
       // is finished and a command-line start still closes (no power-off).
@@ -47,7 +59,6 @@ BatchOutcome BatchRunner::Timer1Timer(const core::RunRequests& requests, bool au
       return outcome;
     }
     if (requested) {
-      const QString kind = full ? QStringLiteral("full FTP backup") : QStringLiteral("incremental FTP backup");
       for (const QString& problem : ftp_.outcome().problems())
         outcome.failures << kind + QStringLiteral(", ") + problem;
     }
@@ -56,6 +67,7 @@ BatchOutcome BatchRunner::Timer1Timer(const core::RunRequests& requests, bool au
   outcome.report = host_.EndReport();
   pause(kPauseMs);
   if (finished) finished(outcome);
+  if (stopped()) return outcome;
   if (autoRun || requests.ShutdownAfterRun) {
     closing = true;
     if (requests.ShutdownAfterRun) {

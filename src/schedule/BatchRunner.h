@@ -35,6 +35,10 @@ class BatchRunner {
   // Told how the batch went, before the machine is powered off or the
   // window closes.
   std::function<void(const BatchOutcome&)> finished;
+  // Asked before each step (null: never): once it says so, the backups not
+  // begun are left out (each a failure), the report is finished, and
+  // nothing closes or powers off.
+  std::function<bool()> stopRequested;
 
   // Runs the requests. `closing` is set when the program is to close.
   BatchOutcome Timer1Timer(const core::RunRequests& requests, bool autoRun, bool& closing);

@@ -1,6 +1,7 @@
 // The agent program as a real child process on a temporary data folder:
-// registering and removing it, and a disk backup asked over the status link
-// whose archive appears, then SIGTERM.
+// registering and removing it, a disk backup asked over the status link
+// whose archive appears, then SIGTERM; and SIGTERM in the middle of a big
+// archive, which ends the run at its next block with its report saved.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QTest>
 
 #include "agent/AgentLink.h"
+#include "agent/QStringPrinter.h"
 #include "agent/RegistryServiceManager.h"
 #include "core/JobTableLayouts.h"
 #include "core/Paths.h"
@@ -100,6 +102,59 @@ TEST_F(AgentProgram, RunsTheDiskJobAskedOverTheLinkAndEndsOnSigterm) {
   EXPECT_TRUE(agent.waitForFinished(5000)) << "SIGTERM ends it within 5 seconds";
   EXPECT_EQ(agent.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(agent.exitCode(), 0) << agent.readAll().toStdString();
+}
+
+TEST_F(AgentProgram, SigtermInTheMiddleOfAnArchiveEndsTheRunAndSavesItsReport) {
+  test::ScopedEnv noServices{"ARKWELLBACKUP_SERVICES", "none"};
+  QDir().mkpath(root + "/appdata/arkwellbackup");
+  QDir().mkpath(root + "/src");
+  QFile big(root + "/src/big.bin");
+  ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+  // Sparse: its blocks are read and compressed, yet it takes no room.
+  ASSERT_TRUE(big.resize(qint64{32} << 30));
+  big.close();
+  core::ProgramData programData;
+  programData.diskJobs = core::Table(
+      {core::diskTableLayout().designTitles, {"Y", "Docs", root + "/src", "*.*", "Y", root + "/dest", "-"}});
+  programData.ignoreList = core::IgnoreList(QStringList{});
+  programData.settings.debugMode = true;
+  programData.settings.reportsCreate = true;
+  programData.settings.reportsSave = true;
+  programData.settings.reportsSaveDir = root + "/reports";
+  QStringList texts(400);
+  texts[82] = "Backup finished";
+  texts[84] = "aborted by the user";
+  core::WriteAgentConfig(core::makePathRecord("/opt/arkwellbackup", root + "/appdata", "/nowhere"), programData, texts);
+
+  QProcess agent;
+  agent.setProcessChannelMode(QProcess::MergedChannels);
+  agent.start(QStringLiteral(ARKWELL_AGENT_PROGRAM), {});
+  ASSERT_TRUE(agent.waitForStarted(10000));
+  AgentLink link(port);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return link.open(); }, 10000)) << agent.readAll().toStdString();
+  ASSERT_TRUE(link.exchange(kFullDiskBackup)) << link.error().toStdString();
+  // The archive is being written under its temporary name.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !QDir(root + "/dest").entryList(QDir::Files).isEmpty(); }, 30000))
+      << agent.readAll().toStdString();
+
+  agent.terminate();
+  EXPECT_TRUE(agent.waitForFinished(5000)) << "SIGTERM ends it within 5 seconds";
+  if (agent.state() != QProcess::NotRunning) {
+    agent.kill();
+    agent.waitForFinished(5000);
+  }
+  const QString output = QString::fromUtf8(agent.readAll());
+  EXPECT_EQ(agent.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(agent.exitCode(), 0) << output.toStdString();
+  EXPECT_EQ(QDir(root + "/dest").entryList(QDir::Files), QStringList()) << "no archive, whole or in part";
+  const QStringList reports = QDir(root + "/reports").entryList({"BackupReport_*.rep"}, QDir::Files);
+  ASSERT_EQ(reports.size(), 1) << output.toStdString();
+  QFile report(root + "/reports/" + reports.front());
+  ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(report.readAll());
+  EXPECT_TRUE(text.contains("\r\nBackup finished, aborted by the user\r\n")) << text.toStdString();
+  EXPECT_TRUE(text.contains("\r\nAgent: stop requested\r\n")) << text.toStdString();
+  EXPECT_TRUE(output.contains("ArkwellBackupService: signal 15: stopping")) << output.toStdString();
 }
 
 }  // namespace
