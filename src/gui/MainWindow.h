@@ -60,6 +60,7 @@ class ReportsPage;
 class SettingsPage;
 class TableModel;
 class TrayIcon;
+class UpdateAction;
 
 class MainWindow : public QMainWindow, public core::RunHost {
   Q_OBJECT
@@ -180,6 +181,7 @@ class MainWindow : public QMainWindow, public core::RunHost {
   bool releaseAgentAtClose = false;
   AgentController* agentController() const { return agent_; }
   HelpDialog* helpDialog() const { return help_; }
+  UpdateAction* updateAction() const { return update_; }
   QProgressBar* agentIndicator() const { return agentIndicator_; }
   QTimer& agentStatusTimer() { return agentStatusTimer_; }
   // "Close" and the tray's "Exit": a close by command.
@@ -321,6 +323,7 @@ class MainWindow : public QMainWindow, public core::RunHost {
   ScheduleController* schedule_ = nullptr;
   AgentController* agent_ = nullptr;
   HelpDialog* help_ = nullptr;
+  UpdateAction* update_ = nullptr;
   QProgressBar* agentIndicator_ = nullptr;
   schedule::Scheduler scheduler_;
 
