@@ -16,6 +16,7 @@ std::optional<HelpDocument> HelpDocument::load(const QString& path) {
   const QByteArray bytes = file.read(kMaxFileSize + 1);
   if (bytes.isEmpty() || bytes.size() > kMaxFileSize) return std::nullopt;
   HelpDocument help;
+  help.document_->setUndoRedoEnabled(false);  // read-only: an undo record of every insertion would only cost memory
   const RtfReadResult result = RtfReader::read(bytes, *help.document_);
   if (!result.isRtf || !result.complete) return std::nullopt;
   help.bookmarks_ = result.bookmarks;

@@ -16,8 +16,9 @@ namespace arkwell::help {
 
 class HelpDocument {
  public:
-  // Larger files are no help document of ours; reading them would only cost memory.
-  static constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
+  // Ours are some 50 KiB. At worst (a paragraph every five bytes) a document
+  // takes some thirty times its file size in memory, so larger files are refused.
+  static constexpr qint64 kMaxFileSize = 4 * 1024 * 1024;
 
   static std::optional<HelpDocument> load(const QString& path);
 

@@ -66,7 +66,7 @@ struct Group {
 
 class Reader {
  public:
-  Reader(QByteArrayView rtf, QTextDocument& document) : tokens_(rtf), cursor_(&document) {
+  Reader(QByteArrayView rtf, QTextCursor& cursor) : tokens_(rtf), cursor_(cursor) {
     cursor_.movePosition(QTextCursor::End);
   }
 
@@ -95,7 +95,7 @@ class Reader {
   QColor colour(int index) const { return index >= 0 && index < colours_.size() ? colours_[index] : QColor(); }
 
   RtfTokenizer tokens_;
-  QTextCursor cursor_;
+  QTextCursor& cursor_;
   QList<Group> stack_;
   bool tooDeep_ = false;
   bool closed_ = false;
@@ -479,8 +479,14 @@ qsizetype rtfStart(QByteArrayView rtf) {
 RtfReadResult RtfReader::read(QByteArrayView rtf, QTextDocument& document) {
   const qsizetype start = rtfStart(rtf);
   if (start < 0) return {};
-  Reader reader(rtf.sliced(start), document);
-  return reader.run();
+  QTextCursor cursor(&document);
+  // One edit for the whole document: otherwise every insertion lays out its
+  // paragraph again, and a paragraph of many small runs takes quadratic time.
+  cursor.beginEditBlock();
+  Reader reader(rtf.sliced(start), cursor);
+  const RtfReadResult result = reader.run();
+  cursor.endEditBlock();
+  return result;
 }
 
 }  // namespace arkwell::help

@@ -26,6 +26,7 @@ TEST(HelpDocument, ReadsAWholeDocumentOnly) {
       {"not RTF", "Just some words.\n", false},
       {"cut off", "{\\rtf1 {\\*\\bkmkstart A}Text\\par", false},
       {"too deep", "{\\rtf1 a" + std::string(300, '{') + std::string(301, '}'), false},
+      {"larger than 4 MiB", "{\\rtf1 " + std::string(4 * 1024 * 1024, 'x') + "}", false},
       {"whole", whole, true},
       {"whole with a NUL after it, as some editors write", whole + std::string(1, '\0'), true},
   };
