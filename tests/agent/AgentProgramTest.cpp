@@ -47,6 +47,22 @@ class AgentProgram : public ::testing::Test {
     if (output) *output = QString::fromUtf8(p.readAll());
     return p.exitCode();
   }
+
+  // The disk job "Docs" (src to dest) in the configuration, the agent
+  // started, and a full disk backup asked of it over the link.
+  void startAgentWithDiskBackup(QProcess& agent, AgentLink& link, core::ProgramData programData,
+                                const QStringList& texts = {}) {
+    programData.diskJobs = core::Table(
+        {core::diskTableLayout().designTitles, {"Y", "Docs", root + "/src", "*.*", "Y", root + "/dest", "-"}});
+    programData.ignoreList = core::IgnoreList(QStringList{});
+    core::WriteAgentConfig(core::makePathRecord("/opt/arkwellbackup", root + "/appdata", "/nowhere"), programData,
+                           texts);
+    agent.setProcessChannelMode(QProcess::MergedChannels);
+    agent.start(QStringLiteral(ARKWELL_AGENT_PROGRAM), {});
+    ASSERT_TRUE(agent.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link.open(); }, 10000)) << agent.readAll().toStdString();
+    ASSERT_TRUE(link.exchange(kFullDiskBackup)) << link.error().toStdString();
+  }
 };
 
 TEST_F(AgentProgram, InstallsAndUninstallsItselfWithTheRegistry) {
@@ -67,19 +83,10 @@ TEST_F(AgentProgram, RunsTheDiskJobAskedOverTheLinkAndEndsOnSigterm) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write("alpha");
   file.close();
-  core::ProgramData programData;
-  programData.diskJobs = core::Table(
-      {core::diskTableLayout().designTitles, {"Y", "Docs", root + "/src", "*.*", "Y", root + "/dest", "-"}});
-  programData.ignoreList = core::IgnoreList(QStringList{});
-  core::WriteAgentConfig(core::makePathRecord("/opt/arkwellbackup", root + "/appdata", "/nowhere"), programData, {});
-
   QProcess agent;
-  agent.setProcessChannelMode(QProcess::MergedChannels);
-  agent.start(QStringLiteral(ARKWELL_AGENT_PROGRAM), {});
-  ASSERT_TRUE(agent.waitForStarted(10000));
   AgentLink link(port);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return link.open(); }, 10000)) << agent.readAll().toStdString();
-  ASSERT_TRUE(link.exchange(kFullDiskBackup)) << link.error().toStdString();
+  startAgentWithDiskBackup(agent, link, {});
+  if (HasFatalFailure()) return;
   EXPECT_TRUE(link.reply().Busy) << "busy from the reply to the command";
   const bool done = QTest::qWaitFor(
       [&] {
@@ -114,9 +121,6 @@ TEST_F(AgentProgram, SigtermInTheMiddleOfAnArchiveEndsTheRunAndSavesItsReport) {
   ASSERT_TRUE(big.resize(qint64{32} << 30));
   big.close();
   core::ProgramData programData;
-  programData.diskJobs = core::Table(
-      {core::diskTableLayout().designTitles, {"Y", "Docs", root + "/src", "*.*", "Y", root + "/dest", "-"}});
-  programData.ignoreList = core::IgnoreList(QStringList{});
   programData.settings.debugMode = true;
   programData.settings.reportsCreate = true;
   programData.settings.reportsSave = true;
@@ -124,15 +128,10 @@ TEST_F(AgentProgram, SigtermInTheMiddleOfAnArchiveEndsTheRunAndSavesItsReport) {
   QStringList texts(400);
   texts[82] = "Backup finished";
   texts[84] = "aborted by the user";
-  core::WriteAgentConfig(core::makePathRecord("/opt/arkwellbackup", root + "/appdata", "/nowhere"), programData, texts);
-
   QProcess agent;
-  agent.setProcessChannelMode(QProcess::MergedChannels);
-  agent.start(QStringLiteral(ARKWELL_AGENT_PROGRAM), {});
-  ASSERT_TRUE(agent.waitForStarted(10000));
   AgentLink link(port);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return link.open(); }, 10000)) << agent.readAll().toStdString();
-  ASSERT_TRUE(link.exchange(kFullDiskBackup)) << link.error().toStdString();
+  startAgentWithDiskBackup(agent, link, programData, texts);
+  if (HasFatalFailure()) return;
   // The archive is being written under its temporary name.
   ASSERT_TRUE(QTest::qWaitFor([&] { return !QDir(root + "/dest").entryList(QDir::Files).isEmpty(); }, 30000))
       << agent.readAll().toStdString();

@@ -61,7 +61,7 @@ TEST_F(WindowTest, PageChangesFollowHelpTopicsAndShowProgressOnlyForDiskAndFtp) 
   QTest::keyClick(w.focusWidget() ? w.focusWidget() : &w, Qt::Key_F1);
   ASSERT_EQ(help.count(), 1);
   EXPECT_EQ(help.at(0).at(1).toString(), w.texts().helpTopic(23));
-  EXPECT_FALSE(help.at(0).at(2).toBool()) << "F1 keeps the viewer's file";
+  EXPECT_FALSE(help.at(0).at(2).toBool()) << "sent as F1, not as the toolbar's help";
 }
 
 TEST_F(WindowTest, PageChangeGuards) {
