@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QTimer>
 
 #include "core/CommandLine.h"
 #include "core/SingleInstance.h"
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
   instance.acceptHandOvers();
   QObject::connect(&termination, &core::TerminationSignals::terminationRequested, &window,
                    [&window](int) { window.closeBySignal(); });
+  // A signal read while the window was being made found nobody listening.
+  if (termination.received() != 0) QTimer::singleShot(0, &window, [&window] { window.closeBySignal(); });
   // A window hidden in the tray is no "last window": end when it closes.
   QObject::connect(&window, &gui::MainWindow::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 

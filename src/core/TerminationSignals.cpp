@@ -25,7 +25,10 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
   notifier_ = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, [this] {
     unsigned char byte = 0;
-    while (::read(pipeFds[0], &byte, 1) == 1) emit terminationRequested(byte);
+    while (::read(pipeFds[0], &byte, 1) == 1) {
+      if (received_ == 0) received_ = byte;
+      emit terminationRequested(byte);
+    }
   });
   struct sigaction action {};
   action.sa_handler = &onSignal;

@@ -15,11 +15,16 @@ class TerminationSignals : public QObject {
   explicit TerminationSignals(QObject* parent = nullptr);
   ~TerminationSignals() override;
 
+  // The first signal read so far, 0 when none: one that came before anybody
+  // listened (the window's start lets events through) is not lost.
+  int received() const { return received_; }
+
  signals:
   void terminationRequested(int signalNumber);
 
  private:
   QSocketNotifier* notifier_ = nullptr;
+  int received_ = 0;
 };
 
 }  // namespace arkwell::core
