@@ -51,7 +51,21 @@ ProfileFile::ProfileFile(QString path) : path_(std::move(path)) {
       line.key = text.left(equals).trimmed();
       line.isEntry = true;
     }
-    sections_.back().lines.push_back(std::move(line));
+    Section& current = sections_.back();
+    current.lines.push_back(std::move(line));
+    if (current.lines.back().isEntry) indexEntry(current, current.lines.size() - 1);
+  }
+}
+
+void ProfileFile::indexEntry(Section& section, std::size_t position) {
+  const QString folded = section.lines[position].key.toCaseFolded();
+  if (!section.keys.contains(folded)) section.keys.insert(folded, position);
+}
+
+void ProfileFile::reindex(Section& section) {
+  section.keys.clear();
+  for (std::size_t i = 0; i < section.lines.size(); ++i) {
+    if (section.lines[i].isEntry) indexEntry(section, i);
   }
 }
 
@@ -67,10 +81,8 @@ ProfileFile::Section* ProfileFile::findSection(const QString& name) {
 }
 
 const ProfileFile::Line* ProfileFile::findKey(const Section& section, const QString& key) {
-  for (const Line& line : section.lines) {
-    if (line.isEntry && sameName(line.key, key)) return &line;
-  }
-  return nullptr;
+  const auto found = section.keys.constFind(key.toCaseFolded());
+  return found == section.keys.cend() ? nullptr : &section.lines[*found];
 }
 
 QString ProfileFile::valueOf(const Line& line) {
@@ -147,7 +159,10 @@ void ProfileFile::writeString(const QString& section, const QString& key, const 
     // After the section's last entry, so trailing blank lines stay between sections.
     auto insertAt = found->lines.end();
     while (insertAt != found->lines.begin() + 1 && std::prev(insertAt)->text.trimmed().isEmpty()) --insertAt;
+    // Only blank lines follow, so no indexed entry moves.
+    const auto position = static_cast<std::size_t>(insertAt - found->lines.begin());
     found->lines.insert(insertAt, Line{text, key, true});
+    indexEntry(*found, position);
   }
   dirty_ = true;
 }
@@ -167,11 +182,18 @@ void ProfileFile::eraseSection(const QString& section) {
 }
 
 void ProfileFile::eraseKey(const QString& section, const QString& key) {
+  eraseKeysIf(section, [&](const QString& name) { return sameName(name, key); });
+}
+
+void ProfileFile::eraseKeysIf(const QString& section, const std::function<bool(const QString& key)>& matches) {
   for (Section& s : sections_) {
     if (!s.hasHeader || !sameName(s.name, section)) continue;
     const auto before = s.lines.size();
-    std::erase_if(s.lines, [&](const Line& line) { return line.isEntry && sameName(line.key, key); });
-    dirty_ = dirty_ || s.lines.size() != before;
+    std::erase_if(s.lines, [&](const Line& line) { return line.isEntry && matches(line.key); });
+    if (s.lines.size() != before) {
+      reindex(s);
+      dirty_ = true;
+    }
   }
 }
 

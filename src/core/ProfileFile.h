@@ -10,8 +10,10 @@
 // Changes are held in memory until flush(), which replaces the file
 // atomically (a new file, then a rename), so a crash never leaves half a file.
 // Text is UTF-8; lines are written with LF.
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace arkwell::core {
@@ -45,6 +47,8 @@ class ProfileFile {
   // Removes every section of that name with all its keys.
   void eraseSection(const QString& section);
   void eraseKey(const QString& section, const QString& key);
+  // Removes, in one pass, every key of the section that `matches`.
+  void eraseKeysIf(const QString& section, const std::function<bool(const QString& key)>& matches);
 
   // The file is created, and kept, readable by its owner only (it may hold passwords).
   void setOwnerOnly(bool ownerOnly) { ownerOnly_ = ownerOnly; }
@@ -62,11 +66,17 @@ class ProfileFile {
     QString name;  // empty for the lines before the first header
     bool hasHeader = false;
     std::vector<Line> lines;
+    // Case-folded key to the line of its first entry: a save of a table of
+    // many rows looks up every key, and a scan each time made it quadratic.
+    QHash<QString, std::size_t> keys;
   };
 
   const Section* findSection(const QString& name) const;
   Section* findSection(const QString& name);
   static const Line* findKey(const Section& section, const QString& key);
+  // Puts the entry at `position` into the section's index unless its key is there already.
+  static void indexEntry(Section& section, std::size_t position);
+  static void reindex(Section& section);
   static QString valueOf(const Line& line);
 
   QString path_;

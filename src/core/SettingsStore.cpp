@@ -55,9 +55,7 @@ void writeTableKeys(ProfileFile& ini, const QString& section, const QString& cou
                     const QStringList& keys) {
   const QRegularExpression rowKey(QStringLiteral("^(%1)\\d+$").arg(keys.join(QLatin1Char('|'))),
                                   QRegularExpression::CaseInsensitiveOption);
-  for (const QString& key : ini.keyNames(section)) {
-    if (rowKey.match(key).hasMatch()) ini.eraseKey(section, key);
-  }
+  ini.eraseKeysIf(section, [&](const QString& key) { return rowKey.match(key).hasMatch(); });
   const int count = table.dataRowCount();
   ini.writeInteger(section, countKey, count);
   if (count == 0) return;
@@ -72,9 +70,7 @@ void writeTableKeys(ProfileFile& ini, const QString& section, const QString& cou
 void writeListKeys(ProfileFile& ini, const QString& section, const QString& countKey, const QStringList& values,
                    int first) {
   static const QRegularExpression numbered(QStringLiteral("^\\d+$"));
-  for (const QString& key : ini.keyNames(section)) {
-    if (numbered.match(key).hasMatch()) ini.eraseKey(section, key);
-  }
+  ini.eraseKeysIf(section, [&](const QString& key) { return numbered.match(key).hasMatch(); });
   ini.writeInteger(section, countKey, static_cast<int>(values.size()));
   for (int i = 0; i < values.size(); ++i) ini.writeString(section, QString::number(first + i), values[i]);
 }

@@ -92,5 +92,24 @@ TEST(ProfileFile, FailedWriteNamesTheFileAndLeavesNothingHalfWritten) {
   }
 }
 
+TEST(ProfileFile, KeysAreFoundInAnyCaseAfterInsertsAndErases) {
+  test::TempDir dir;
+  const QString path = qpath(dir, "k.ini");
+  writeText(path, "[S]\nA=1\na=2\nB=3\n\n[T]\nX=9\n");
+  ProfileFile ini(path);
+  EXPECT_EQ(ini.readString("s", "a"), "1") << "the first of duplicate keys";
+  ini.writeString("S", "New", "x");
+  EXPECT_EQ(ini.readString("S", "NEW"), "x");
+  ini.eraseKey("S", "b");
+  EXPECT_FALSE(ini.keyExists("S", "B"));
+  EXPECT_EQ(ini.readString("S", "new"), "x") << "still found after the lines before it moved";
+  ini.writeString("s", "b", "4");
+  ini.writeString("S", "A", "5");
+  EXPECT_EQ(ini.keyNames("S"), QStringList({"A", "New", "b"}));
+  EXPECT_EQ(ini.readString("T", "x"), "9");
+  ini.flush();
+  EXPECT_EQ(readText(path), "[S]\nA=5\na=2\nNew=x\nb=4\n\n[T]\nX=9\n");
+}
+
 }  // namespace
 }  // namespace arkwell::core
