@@ -12,10 +12,10 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <cerrno>
-#include <cstring>
 #include <thread>
 
 #include "core/AtomicWrite.h"
+#include "core/CoreError.h"
 
 namespace arkwell::agent {
 
@@ -24,10 +24,6 @@ namespace {
 // After SIGKILL only a process stuck in the kernel lingers; give it a moment.
 constexpr std::chrono::milliseconds kKillWait{2000};
 constexpr std::chrono::milliseconds kPollInterval{20};
-
-QString systemReason() {
-  return QString::fromLocal8Bit(std::strerror(errno));
-}
 
 // Where symbolic links (/bin -> /usr/bin) end, so paths from /proc compare.
 QString resolved(const QString& path) {
@@ -196,7 +192,7 @@ void RegistryServiceManager::stop() {
   if (::kill(target, SIGTERM) != 0 && errno != ESRCH) {
     throw ServiceError(QStringLiteral("Cannot send SIGTERM to the agent process %1 (%2): %3")
                            .arg(pid)
-                           .arg(r.executable, systemReason()));
+                           .arg(r.executable, core::systemReason(errno)));
   }
   if (!waitUntilGone(pid, r.executable, stopGrace_)) {
     qWarning("The agent process %lld (%s) did not end within %lld ms of SIGTERM; killing it", pid,

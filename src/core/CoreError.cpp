@@ -1,5 +1,7 @@
 #include "core/CoreError.h"
 
+#include <cstring>
+
 namespace arkwell::core {
 
 CoreError unableToWrite(const QString& file, const QString& reason) {
@@ -9,6 +11,10 @@ CoreError unableToWrite(const QString& file, const QString& reason) {
 
 CoreError cannotCreateFile(const QString& file, const QString& reason) {
   return CoreError(QStringLiteral("Cannot create file \"%1\". %2").arg(file, reason));
+}
+
+QString systemReason(int error) {
+  return QString::fromLocal8Bit(std::strerror(error));
 }
 
 }  // namespace arkwell::core

@@ -19,5 +19,7 @@ class CoreError : public std::runtime_error {
 CoreError unableToWrite(const QString& file, const QString& reason = QString());
 // "Cannot create file "<file>". <reason>"
 CoreError cannotCreateFile(const QString& file, const QString& reason);
+// The system's text for an errno value, for the messages above and their kin.
+QString systemReason(int error);
 
 }  // namespace arkwell::core

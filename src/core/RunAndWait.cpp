@@ -9,7 +9,6 @@
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "core/CoreError.h"
 
@@ -32,8 +31,7 @@ int RunAndWait(const QString& program, const QString& arguments, int /*showMode*
   const QString folder = programFile.absolutePath();
   const QString previousFolder = QDir::currentPath();
   if (!QDir::setCurrent(folder)) {
-    throw CoreError(
-        QStringLiteral("Cannot change to folder \"%1\". %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+    throw CoreError(QStringLiteral("Cannot change to folder \"%1\". %2").arg(folder, systemReason(errno)));
   }
 
   QProcess process;

@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <cerrno>
-#include <cstring>
 
 #include "core/AtomicWrite.h"
 #include "core/CoreError.h"
@@ -19,8 +18,7 @@ std::optional<QString> readWholeText(const QString& path) {
   const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return std::nullopt;
-    throw CoreError(
-        QStringLiteral("Cannot open file \"%1\". %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    throw CoreError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, systemReason(errno)));
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

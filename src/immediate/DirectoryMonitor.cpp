@@ -11,10 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <cstring>
 #include <optional>
 #include <unordered_map>
 
+#include "core/CoreError.h"
 #include "core/PathJoin.h"
 #include "platform/PathText.h"
 
@@ -37,7 +37,7 @@ QString systemReason(int error) {
   }
   if (error == EMFILE)
     return QStringLiteral("the limit of inotify instances (fs.inotify.max_user_instances) is reached");
-  return QString::fromLocal8Bit(std::strerror(error));
+  return core::systemReason(error);
 }
 
 }  // namespace

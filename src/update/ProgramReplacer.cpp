@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QStringList>
 #include <cerrno>
-#include <cstring>
 
+#include "core/CoreError.h"
 #include "platform/TempFile.h"
 #include "update/ProgramFolder.h"
 #include "update/StagedFile.h"
@@ -24,17 +24,14 @@ struct Replaced {
   QString name;
 };
 
-QString systemReason(int error) {
-  return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // Back to the old files, newest first; what cannot go back is named.
 QStringList putBack(const QList<Replaced>& done) {
   QStringList failures;
   for (auto it = done.crbegin(); it != done.crend(); ++it) {
     const bool ok = it->hadOld ? ::rename(it->backup.constData(), it->target.constData()) == 0
                                : ::unlink(it->target.constData()) == 0;
-    if (!ok) failures << QFile::decodeName(it->target) + QStringLiteral(" (") + systemReason(errno) + QLatin1Char(')');
+    if (!ok)
+      failures << QFile::decodeName(it->target) + QStringLiteral(" (") + core::systemReason(errno) + QLatin1Char(')');
   }
   return failures;
 }
@@ -46,7 +43,7 @@ void replaceProgramFiles(const QString& folder, const QList<StagedFile*>& files)
   const auto fail = [&](const QString& what, int error) {
     const QStringList notBack = putBack(done);
     platform::syncFolderOf(QFile::encodeName(folder + QStringLiteral("/.")).toStdString());
-    QString message = what + QStringLiteral(": ") + systemReason(error);
+    QString message = what + QStringLiteral(": ") + core::systemReason(error);
     message += notBack.isEmpty() ? QStringLiteral(". The old program files are back in place.")
                                  : QStringLiteral(". Could not put back: ") + notBack.join(QStringLiteral(", "));
     throw UpdateError(kErrorInstall, message);

@@ -7,8 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <cerrno>
-#include <cstring>
 
+#include "core/CoreError.h"
 #include "platform/TempFile.h"
 #include "update/UpdateError.h"
 
@@ -18,10 +18,6 @@ namespace {
 
 // A file the update adds: readable by everybody, as the files beside it.
 constexpr unsigned int kNewFileMode = 0644;
-
-QString systemReason() {
-  return QString::fromLocal8Bit(std::strerror(errno));
-}
 
 }  // namespace
 
@@ -40,7 +36,7 @@ StagedFile::StagedFile(const QString& folder, const UpdateFile& file)
   fd_ = platform::createTemporarySibling(AT_FDCWD, target.toStdString(), 0600, temporary);
   if (fd_ < 0) {
     throw UpdateError(kErrorInstall,
-                      QStringLiteral("Cannot create a new file beside %1: %2").arg(target_, systemReason()));
+                      QStringLiteral("Cannot create a new file beside %1: %2").arg(target_, core::systemReason(errno)));
   }
   temporary_ = QFile::decodeName(QByteArray::fromStdString(temporary));
 }
@@ -57,7 +53,7 @@ QString StagedFile::append(const char* data, qsizetype size) {
     const ssize_t n = ::write(fd_, data, static_cast<size_t>(size));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return QStringLiteral("Cannot write %1: %2").arg(temporary_, systemReason());
+      return QStringLiteral("Cannot write %1: %2").arg(temporary_, core::systemReason(errno));
     }
     data += n;
     size -= n;
@@ -91,8 +87,7 @@ void StagedFile::finish(const QString& url) {
   fd_ = -1;
   if (step) {
     throw UpdateError(kErrorInstall,
-                      QStringLiteral("%1: %2: %3")
-                          .arg(temporary_, QLatin1String(step), QString::fromLocal8Bit(std::strerror(error))));
+                      QStringLiteral("%1: %2: %3").arg(temporary_, QLatin1String(step), core::systemReason(error)));
   }
 }
 
