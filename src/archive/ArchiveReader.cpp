@@ -24,6 +24,8 @@ constexpr size_t kMaxFileListBytes = 256u * 1024 * 1024;
 constexpr size_t kMaxFileListLines = 4u * 1000 * 1000;
 // How often a missing volume is asked for before the restore gives up.
 constexpr int kMaxVolumeRequests = 100;
+// Converted stored dates kept at once; a restore of many dates starts over.
+constexpr size_t kMaxKeptMoments = 4096;
 
 bool exists(const std::string& path) {
   struct stat st {};
@@ -233,12 +235,20 @@ bool ArchiveReader::switchVolume(int number, bool ask) {
   return true;
 }
 
-bool ArchiveReader::decideRestore(const std::string& target, int32_t fileDate) const {
+bool ArchiveReader::decideRestore(const std::string& target, const std::string& targetFolder, int32_t fileDate,
+                                  TargetLook& seen) {
   if (e_.RestoreMode == rmAll) {
     return true;
   }
-  struct stat st {};
-  const bool present = ::stat(target.c_str(), &st) == 0;
+  // One look through the folder the file goes to, which the opener then keeps.
+  seen = opener_.look(target, targetFolder);
+  struct stat st = seen.st;
+  bool present = seen.kind == TargetLook::Kind::present;
+  if (seen.kind == TargetLook::Kind::unknown || (present && S_ISLNK(st.st_mode))) {
+    // A link on the way or in the file's place: decided by what it leads to,
+    // as by the path; opening the file refuses it.
+    present = ::stat(target.c_str(), &st) == 0;
+  }
   const auto olderThanStored = [&] { return platform::toDosDateTime(st.st_mtim.tv_sec) < fileDate; };
   switch (e_.RestoreMode) {
     case rmNoOverwrite: return !present;
@@ -248,6 +258,16 @@ bool ArchiveReader::decideRestore(const std::string& target, int32_t fileDate) c
     case rmAll:
     default: return true;
   }
+}
+
+void ArchiveReader::setStoredTime(int fd, int32_t fileDate) {
+  auto found = moments_.find(fileDate);
+  if (found == moments_.end()) {
+    if (moments_.size() >= kMaxKeptMoments) moments_.clear();
+    found = moments_.emplace(fileDate, platform::fromDosDateTime(fileDate)).first;
+  }
+  const struct timespec times[2] = {{found->second, 0}, {found->second, 0}};
+  ::futimens(fd, times);
 }
 
 void ArchiveReader::beginEntry(Entry& entry, std::string name, const std::string& targetFolder, Walk mode) {
@@ -270,15 +290,20 @@ void ArchiveReader::beginEntry(Entry& entry, std::string name, const std::string
   }
   std::string path = target.path;
   e_.currentFile_ = path;
-  bool doRestore = decideRestore(path, entry.fileDate);
-  if (e_.OnRestoreFile) {
+  TargetLook seen;
+  bool doRestore = decideRestore(path, targetFolder, entry.fileDate, seen);
+  const bool handled = static_cast<bool>(e_.OnRestoreFile);
+  if (handled) {
     e_.OnRestoreFile(e_, path, entry.fileDate, doRestore);
     e_.currentFile_ = path;
   }
   if (!doRestore) {
     return;
   }
-  const RestoreOpen opened = opener_.open(path, targetFolder);
+  if (!handled && e_.RestoreMode == rmAll && targetsTaken_) seen = opener_.look(path, targetFolder);
+  // A handler may change the target or what stands there: then nothing
+  // seen before it counts.
+  const RestoreOpen opened = opener_.open(path, targetFolder, handled ? nullptr : &seen);
   if (!opened.refusal.empty()) {
     e_.refusedFiles_.push_back(entry.storedName + ": " + opened.refusal);
     return;
@@ -315,12 +340,17 @@ void ArchiveReader::finishEntry(Entry& entry, Walk mode) {
   // (damage, a missing volume, Abort, a full disk) leaves that one as it was.
   bool kept = !entry.failed && entry.complete;
   if (kept) {
-    platform::setFileDosDateTime(entry.out.fd(), entry.fileDate);
-    if (!putInPlace(entry.opened)) {
-      entry.failed = true;
+    setStoredTime(entry.out.fd(), entry.fileDate);
+    const Placement placed = putInPlace(entry.opened);
+    targetsTaken_ = entry.opened.replacesSeenFile || placed.foundFile;
+    if (!placed.placed) {
       kept = false;
-      if (e_.errorCode_ == 0)
-        e_.fail(ecCannotReadFile, "cannot put " + entry.target + " in place: " + std::strerror(errno));
+      if (!placed.refusal.empty()) {
+        e_.refusedFiles_.push_back(entry.storedName + ": " + placed.refusal);
+      } else {
+        entry.failed = true;
+        if (e_.errorCode_ == 0) e_.fail(ecCannotReadFile, placed.failure);
+      }
     }
   }
   if (kept && e_.OnFileRestored) {
@@ -333,8 +363,6 @@ void ArchiveReader::finishEntry(Entry& entry, Walk mode) {
     if (e_.errorCode_ == 0) e_.fail(ecCannotReadFile, ex.what());
   }
   if (!kept) discard(entry.opened);
-  if (entry.opened.folderFd >= 0) ::close(entry.opened.folderFd);
-  entry.opened.folderFd = -1;
   if (kept && !entry.failed) ++e_.filesDone_;
 }
 

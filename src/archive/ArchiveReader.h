@@ -3,7 +3,9 @@
 // walker serves all three; they differ in what happens to an entry's data
 // (written to a file, kept in memory, only inflated, or skipped by seeking).
 // Internal to the archive library.
+#include <ctime>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "archive/BackupFile.h"
@@ -30,7 +32,7 @@ class ArchiveReader {
     int32_t fileDate = 0;
     Sink sink = Sink::skip;
     OutputFile out;
-    RestoreOpen opened;     // the temporary file and where it goes
+    RestoreOpen opened;     // the temporary file and where it goes (its folder is the opener's)
     bool complete = false;  // its data section was read to its end
     bool failed = false;
     // Ready for the next entry; the output must be closed already.
@@ -51,7 +53,10 @@ class ArchiveReader {
   bool walk(const std::string& archiveName, const std::string& targetFolder, Walk mode);
   void beginEntry(Entry& entry, std::string name, const std::string& targetFolder, Walk mode);
   void finishEntry(Entry& entry, Walk mode);
-  bool decideRestore(const std::string& target, int32_t fileDate) const;
+  // The restore mode's decision; what it saw at the target goes to `seen`.
+  bool decideRestore(const std::string& target, const std::string& targetFolder, int32_t fileDate, TargetLook& seen);
+  // Sets the stored date as both times of the open restored file.
+  void setStoredTime(int fd, int32_t fileDate);
   // An entry's data section; a damaged block fails the entry alone and the
   // rest of its section is passed over by its block lengths.
   void readEntryData(Entry& entry);
@@ -75,6 +80,13 @@ class ArchiveReader {
   int volume_ = 1;
   BlockInflater inflater_;
   RestoreOpener opener_;
+  // Stored dates already converted: each conversion asks the system for the
+  // time zone, and files stored together mostly share their dates.
+  std::unordered_map<int32_t, std::time_t> moments_;
+  // The last restored file replaced one: when restoring over files already
+  // there, each target is looked at before it is written rather than found
+  // taken when put in place.
+  bool targetsTaken_ = false;
   std::vector<char> compressed_;
   std::vector<char> inflated_;
 };

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -32,34 +33,46 @@ RestoreOpen failedOpen(std::string why) {
   return r;
 }
 
-// The file in folder `dir`: written under a temporary name beside `name`. A
-// symbolic link, a device or a FIFO in its place is refused, not followed.
-// An existing file that may not be written stays an error, as writing into it
-// would be; the new file takes over its permissions.
-RestoreOpen createIn(int dir, const std::string& name, const std::string& path) {
-  struct stat st {};
-  const bool exists = ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-  if (exists && !S_ISREG(st.st_mode)) {
-    return refusedOpen(path + (S_ISLNK(st.st_mode) ? " is a symbolic link" : " is not a regular file"));
+bool namesAFile(const std::string& name) {
+  return !name.empty() && name != "." && name != "..";
+}
+
+// Whether the file found at `name` may be replaced. A symbolic link, a device
+// or a FIFO is refused, not followed. An existing file that may not be
+// written stays an error, as writing into it would be.
+bool replaceable(int dir, const std::string& name, const struct stat& st, const std::string& path, std::string& refusal,
+                 std::string& failure) {
+  if (!S_ISREG(st.st_mode)) {
+    refusal = path + (S_ISLNK(st.st_mode) ? " is a symbolic link" : " is not a regular file");
+    return false;
   }
-  if (exists && ::faccessat(dir, name.c_str(), W_OK, AT_EACCESS) != 0) {
-    return failedOpen("cannot create " + path + ": " + reason(errno));
+  if (::faccessat(dir, name.c_str(), W_OK, AT_EACCESS) != 0) {
+    failure = "cannot create " + path + ": " + reason(errno);
+    return false;
   }
+  return true;
+}
+
+// The new file takes over the permissions of the one it replaces.
+void takeOverPermissions(int fd, const struct stat& st) {
+  ::fchmod(fd, st.st_mode & 07777);
+  static const bool asRoot = ::geteuid() == 0;
+  if (asRoot) (void)::fchown(fd, st.st_uid, st.st_gid);
+}
+
+// The file in folder `dir`: written under a temporary name beside `name`.
+// A file seen there already is checked now; otherwise putInPlace looks.
+RestoreOpen createIn(int dir, const std::string& name, const std::string& path, const TargetLook* seen) {
+  const bool replaces = seen != nullptr && seen->kind == TargetLook::Kind::present;
   RestoreOpen opened;
+  if (replaces && !replaceable(dir, name, seen->st, path, opened.refusal, opened.failure)) return opened;
   opened.finalName = name;
+  opened.path = path;
   opened.fd = platform::createTemporarySibling(dir, name, 0666, opened.temporaryName);
   if (opened.fd < 0) return failedOpen("cannot create " + path + ": " + reason(errno));
-  if (exists) {
-    ::fchmod(opened.fd, st.st_mode & 07777);
-    if (::geteuid() == 0) (void)::fchown(opened.fd, st.st_uid, st.st_gid);
-  }
-  opened.folderFd = ::dup(dir);
-  if (opened.folderFd < 0) {
-    const int err = errno;
-    ::unlinkat(dir, opened.temporaryName.c_str(), 0);
-    ::close(opened.fd);
-    return failedOpen("cannot create " + path + ": " + reason(err));
-  }
+  if (replaces) takeOverPermissions(opened.fd, seen->st);
+  opened.replacesSeenFile = replaces;
+  opened.folderFd = dir;
   return opened;
 }
 
@@ -69,40 +82,63 @@ RestoreOpener::~RestoreOpener() {
   if (cachedFd_ >= 0) ::close(cachedFd_);
 }
 
-RestoreOpen RestoreOpener::openBelow(const std::string& folder, const std::string& path) {
-  const std::string parent = path.substr(0, path.find_last_of('/'));
-  if (cachedFd_ >= 0 && parent == cachedFolder_) {
-    // Most files share their folder with the one before: no walk again.
-    return createIn(cachedFd_, path.substr(parent.size() + 1), path);
-  }
+void RestoreOpener::keep(int fd, std::string folder, bool below, bool made) {
+  if (cachedFd_ >= 0) ::close(cachedFd_);
+  cachedFd_ = fd;
+  cachedMade_ = made;
+  createdInCached_.clear();
+  cachedFolder_ = std::move(folder);
+  cachedBelow_ = below;
+}
+
+RestoreOpener::Folder RestoreOpener::walkBelow(const std::string& folder, const std::string& path, bool create) {
+  Folder found;
   const std::string base = platform::withoutTrailingSlash(folder);
-  if (!makeFolders(base)) {
-    return refusedOpen("cannot create folder " + base + ": " + reason(errno));
+  if (create && !makeFolders(base)) {
+    found.refusal = "cannot create folder " + base + ": " + reason(errno);
+    return found;
   }
   int dir = ::open(base.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
   if (dir < 0) {
-    return refusedOpen("cannot open folder " + base + ": " + reason(errno));
+    if (!create && errno == ENOENT) {
+      found.missing = true;
+    } else {
+      found.refusal = "cannot open folder " + base + ": " + reason(errno);
+    }
+    return found;
   }
   const std::vector<std::string> parts = platform::pathComponents(path.substr(base == "/" ? 1 : base.size() + 1));
   for (const std::string& part : parts) {
     if (part == "..") {
       ::close(dir);
-      return refusedOpen(path + " has a \"..\" component");
+      found.refusal = path + " has a \"..\" component";
+      return found;
     }
   }
   if (parts.empty()) {
     ::close(dir);
-    return refusedOpen(path + " names no file");
+    found.refusal = path + " names no file";
+    return found;
   }
-  std::string walked = base;
+  // Spelled as the folder part of a plain path, so that the next file's path finds it.
+  std::string walked = base == "/" ? std::string() : base;
+  bool made = false;  // the file's folder was made just now
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
     walked += "/" + parts[i];
+    made = false;
     int sub = ::openat(dir, parts[i].c_str(), O_DIRECTORY | O_NOFOLLOW | O_RDONLY | O_CLOEXEC);
     if (sub < 0 && errno == ENOENT) {
-      if (::mkdirat(dir, parts[i].c_str(), 0777) != 0 && errno != EEXIST) {
+      if (!create) {
+        ::close(dir);
+        found.missing = true;
+        return found;
+      }
+      made = ::mkdirat(dir, parts[i].c_str(), 0777) == 0;
+      if (!made && errno != EEXIST) {
         const int err = errno;
         ::close(dir);
-        return refusedOpen("cannot create folder " + walked + ": " + reason(err));
+        found.refusal = "cannot create folder " + walked + ": " + reason(err);
+        return found;
       }
       sub = ::openat(dir, parts[i].c_str(), O_DIRECTORY | O_NOFOLLOW | O_RDONLY | O_CLOEXEC);
     }
@@ -110,17 +146,92 @@ RestoreOpen RestoreOpener::openBelow(const std::string& folder, const std::strin
       const int err = errno;
       ::close(dir);
       if (err == ELOOP || err == ENOTDIR) {
-        return refusedOpen(walked + " is a symbolic link or not a folder");
+        found.refusal = walked + " is a symbolic link or not a folder";
+      } else {
+        found.refusal = "cannot open folder " + walked + ": " + reason(err);
       }
-      return refusedOpen("cannot open folder " + walked + ": " + reason(err));
+      return found;
     }
     ::close(dir);
     dir = sub;
   }
-  if (cachedFd_ >= 0) ::close(cachedFd_);
-  cachedFd_ = dir;
-  cachedFolder_ = parent;
-  return createIn(dir, parts.back(), path);
+  keep(dir, std::move(walked), true, made);
+  found.fd = dir;
+  found.name = parts.back();
+  return found;
+}
+
+RestoreOpener::Folder RestoreOpener::folderOf(const std::string& path, const std::string& targetFolder, bool create) {
+  const bool below = !targetFolder.empty() && isBelowFolder(path, targetFolder);
+  const size_t slash = path.find_last_of('/');
+  Folder found;
+  const auto sameFolder = [&](const std::string& folder) {
+    return slash != std::string::npos && slash == folder.size() && path.compare(0, slash, folder) == 0;
+  };
+  if (create) {
+    missingFolder_.clear();
+  } else if (!missingFolder_.empty() && sameFolder(missingFolder_)) {
+    found.missing = true;
+    return found;
+  }
+  // Most files share their folder with the one before: no walk again.
+  if (cachedFd_ >= 0 && below == cachedBelow_ && sameFolder(cachedFolder_)) {
+    found.fd = cachedFd_;
+    found.name = path.substr(slash + 1);
+  } else if (below) {
+    found = walkBelow(targetFolder, path, create);
+  } else {
+    const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? "/" : path.substr(0, slash);
+    if (create && !makeFolders(folder)) {
+      found.refusal = "cannot create folder " + folder + ": " + reason(errno);
+      return found;
+    }
+    const int dir = ::open(folder.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
+    if (dir < 0) {
+      if (!create && errno == ENOENT) {
+        found.missing = true;
+      } else {
+        found.failure = "cannot open folder " + folder + ": " + reason(errno);
+      }
+      return found;
+    }
+    keep(dir, slash == std::string::npos ? std::string(".") : path.substr(0, slash), false, false);
+    found.fd = dir;
+    found.name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  }
+  if (found.missing && slash != std::string::npos) missingFolder_ = path.substr(0, slash);
+  if (found.fd >= 0 && !namesAFile(found.name)) {
+    found.fd = -1;
+    found.refusal = path + " names no file";
+  }
+  return found;
+}
+
+TargetLook RestoreOpener::look(const std::string& path, const std::string& targetFolder) {
+  TargetLook seen;
+  const Folder folder = folderOf(path, targetFolder, false);
+  if (folder.missing) {
+    seen.kind = TargetLook::Kind::absent;
+  } else if (folder.fd >= 0) {
+    if (cachedMade_ && !createdInCached_.contains(folder.name)) {
+      // A folder this restore made holds only what it created there.
+      seen.kind = TargetLook::Kind::absent;
+    } else if (::fstatat(folder.fd, folder.name.c_str(), &seen.st, AT_SYMLINK_NOFOLLOW) == 0) {
+      seen.kind = TargetLook::Kind::present;
+    } else if (errno == ENOENT) {
+      seen.kind = TargetLook::Kind::absent;
+    }
+  }
+  return seen;
+}
+
+RestoreOpen RestoreOpener::open(const std::string& path, const std::string& targetFolder, const TargetLook* seen) {
+  const Folder folder = folderOf(path, targetFolder, true);
+  if (!folder.refusal.empty()) return refusedOpen(folder.refusal);
+  if (folder.fd < 0) return failedOpen(folder.failure);
+  RestoreOpen opened = createIn(folder.fd, folder.name, path, seen);
+  if (cachedMade_ && opened.fd >= 0) createdInCached_.insert(folder.name);
+  return opened;
 }
 
 bool makeFolders(const std::string& folder) {
@@ -138,20 +249,6 @@ bool makeFolders(const std::string& folder) {
     return false;
   }
   return ::mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST;
-}
-
-RestoreOpen RestoreOpener::open(const std::string& path, const std::string& targetFolder) {
-  if (!targetFolder.empty() && isBelowFolder(path, targetFolder)) {
-    return openBelow(targetFolder, path);
-  }
-  const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? "/" : path.substr(0, slash);
-  if (!makeFolders(folder)) return refusedOpen("cannot create folder " + folder + ": " + reason(errno));
-  const int dir = ::open(folder.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
-  if (dir < 0) return failedOpen("cannot open folder " + folder + ": " + reason(errno));
-  RestoreOpen opened = createIn(dir, path.substr(slash == std::string::npos ? 0 : slash + 1), path);
-  ::close(dir);
-  return opened;
 }
 
 bool LinkFreeCheck::reachable(const std::string& path, const std::string& targetFolder) {
@@ -182,8 +279,35 @@ bool LinkFreeCheck::reachable(const std::string& path, const std::string& target
   return reachable;
 }
 
-bool putInPlace(const RestoreOpen& opened) {
-  return ::renameat(opened.folderFd, opened.temporaryName.c_str(), opened.folderFd, opened.finalName.c_str()) == 0;
+Placement putInPlace(const RestoreOpen& opened) {
+  Placement result;
+  const int dir = opened.folderFd;
+  const char* temporary = opened.temporaryName.c_str();
+  const char* name = opened.finalName.c_str();
+  const auto failed = [&](int err) {
+    result.failure = "cannot put " + opened.path + " in place: " + reason(err);
+    return result;
+  };
+  if (!opened.replacesSeenFile) {
+    // Nothing was looked at: a free name is taken without a look, and never
+    // replaces what may have appeared there meanwhile.
+    if (::renameat2(dir, temporary, dir, name, RENAME_NOREPLACE) == 0) {
+      result.placed = true;
+      return result;
+    }
+    if (errno != EEXIST && errno != EINVAL && errno != ENOSYS) return failed(errno);
+    struct stat st {};
+    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      result.foundFile = true;
+      if (!replaceable(dir, opened.finalName, st, opened.path, result.refusal, result.failure)) return result;
+      takeOverPermissions(opened.fd, st);
+    } else if (errno != ENOENT) {
+      return failed(errno);
+    }
+  }
+  if (::renameat(dir, temporary, dir, name) != 0) return failed(errno);
+  result.placed = true;
+  return result;
 }
 
 void discard(const RestoreOpen& opened) {

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "archive/ArchiveTestSupport.h"
@@ -179,6 +180,41 @@ TEST(DamagedArchive, SymbolicLinksInsideTheTargetLeadNowhereOutside) {
   EXPECT_NE(engine.RefusedFiles()[0].find("/link/a.txt"), std::string::npos);
 }
 
+// Every restore mode decides about a file behind a link by what the link
+// leads to, as by the path, and whatever it decides, nothing outside changes.
+TEST(DamagedArchive, SymbolicLinksLeadNowhereOutsideInEveryRestoreMode) {
+  struct Case {
+    TRestoreMode mode;
+    size_t refused;
+  };
+  const Case cases[] = {{rmAll, 3}, {rmNoOverwrite, 1}, {rmNewer, 3}, {rmExisting, 2}, {rmExistingNewer, 2}};
+  const int32_t stored = 0x582F53C0;  // 2024-01-15 10:30:00
+  test::TempDir dir;
+  ArchiveBuilder()
+      .header("t", 0, 4)
+      .file("/link/a.txt", stored, "via folder")
+      .file("/link/b.txt", stored, "via folder")
+      .file("/x/f.txt", stored, "via file")
+      .file("/x/ok.txt", stored, "ok")
+      .endMarker()
+      .save(dir / "a.KBU");
+  test::writeFile(dir / "outside/a.txt", "outside a");
+  test::setMtime(dir / "outside/a.txt", test::localMoment(2020, 5, 5, 5, 5, 6));
+  for (const Case& c : cases) {
+    const std::string out = dir / ("out" + std::to_string(c.mode));
+    test::makeFolder(out + "/x");
+    ASSERT_EQ(::symlink((dir / "outside").c_str(), (out + "/link").c_str()), 0);
+    ASSERT_EQ(::symlink((dir / "outside/a.txt").c_str(), (out + "/x/f.txt").c_str()), 0);
+    TBackupFile engine;
+    engine.RestoreMode = c.mode;
+    engine.RestoreFullPath = true;
+    EXPECT_TRUE(engine.Restore(dir / "a.KBU", out)) << engine.ErrorMessage();
+    EXPECT_EQ(engine.RefusedFiles().size(), c.refused) << "mode " << c.mode;
+    EXPECT_EQ(everythingBelow(dir / "outside"), std::vector<std::string>{dir / "outside/a.txt"}) << "mode " << c.mode;
+    EXPECT_EQ(test::readFile(dir / "outside/a.txt"), "outside a") << "mode " << c.mode;
+  }
+}
+
 TEST(DamagedArchive, DevicesAndFifosAtTheTargetAreRefusedNotOpened) {
   test::TempDir dir;
   test::makeFolder(dir / "out");
@@ -270,6 +306,36 @@ TEST(DamagedArchive, AnUnwritableTargetIsErrorOneAndStopsTheRestore) {
   EXPECT_FALSE(engine.Restore(dir / "a.KBU", dir / "out"));
   EXPECT_EQ(engine.ErrorCode(), 1);
   EXPECT_NE(engine.ErrorMessage().find(dir / "out/a.txt"), std::string::npos) << engine.ErrorMessage();
+}
+
+// An existing file nobody may change stops the restore naming it, whether it
+// is found when the new file is put in place or looked at before writing
+// (after a file that was replaced), and stays as it was.
+TEST(DamagedArchive, AnUnchangeableExistingFileIsErrorOneAndStaysAsItWas) {
+  for (const char* locked : {"a.txt", "b.txt"}) {
+    test::TempDir dir;
+    ArchiveBuilder()
+        .header("t", 0, 2)
+        .file("/a.txt", 1, "new a")
+        .file("/b.txt", 1, "new b")
+        .endMarker()
+        .save(dir / "a.KBU");
+    test::writeFile(dir / "out/a.txt", "old a");
+    test::writeFile(dir / "out/b.txt", "old b");
+    const std::string lockedPath = dir / "out/" + locked;
+    const test::Unchangeable file(lockedPath);
+    ASSERT_TRUE(file.holds()) << file.why();
+    TBackupFile engine;
+    EXPECT_FALSE(engine.Restore(dir / "a.KBU", dir / "out")) << locked;
+    EXPECT_EQ(engine.ErrorCode(), 1) << locked;
+    EXPECT_NE(engine.ErrorMessage().find(lockedPath), std::string::npos) << engine.ErrorMessage();
+    EXPECT_EQ(test::readFile(lockedPath), std::string("old ") + locked[0]);
+    EXPECT_EQ(engine.FilesDone(), std::string(locked) == "b.txt" ? 1 : 0) << locked;
+    std::vector<std::string> left = everythingBelow(dir / "out");
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{dir / "out/a.txt", dir / "out/b.txt"}))
+        << locked << ": no temporary file left";
+  }
 }
 
 // A target folder whose disk fills up in the middle of a file: the restore

@@ -82,6 +82,46 @@ TEST_P(RoundTrip, RestoresEveryByteAndDate) {
 INSTANTIATE_TEST_SUITE_P(LevelsAndLists, RoundTrip,
                          ::testing::Combine(::testing::Values(clFastest, clNone, clDefault, clMax), ::testing::Bool()));
 
+// Many files in folders that come back, their dates alternating: each file
+// carries its own stored date, whether it is new or replaces one (restored
+// twice), and whatever dates came before it.
+TEST(RoundTrip, EveryRestoredFileCarriesItsOwnStoredDateAcrossFolders) {
+  struct Date {
+    int32_t stored;
+    std::time_t local;
+  };
+  const Date dates[] = {
+      {0x582F53C0, test::localMoment(2024, 1, 15, 10, 30, 0)},
+      {0x52E4BF7D, test::localMoment(2021, 7, 4, 23, 59, 58)},
+      {0x279F3001, test::localMoment(1999, 12, 31, 6, 0, 2)},
+      {0x582F53C1, test::localMoment(2024, 1, 15, 10, 30, 2)},
+  };
+  const char* folders[] = {"x", "y/deep", "x", "z", "y/deep"};
+  test::TempDir dir;
+  test::ArchiveBuilder archive;
+  archive.header("t", 0, 100);
+  for (int i = 0; i < 100; ++i) {
+    const std::string name = "/p/" + std::string(folders[i / 20]) + "/f" + std::to_string(i) + ".txt";
+    archive.file(name, dates[i % 4].stored, "file " + std::to_string(i));
+  }
+  archive.endMarker().save(dir / "a.KBU");
+  for (int pass = 1; pass <= 2; ++pass) {
+    TBackupFile engine;
+    engine.RestoreFullPath = true;
+    ASSERT_TRUE(engine.Restore(dir / "a.KBU", dir / "out")) << engine.ErrorMessage();
+    EXPECT_EQ(engine.FilesDone(), 100);
+    for (int i = 0; i < 100; ++i) {
+      const std::string path = dir / ("out/p/" + std::string(folders[i / 20]) + "/f" + std::to_string(i) + ".txt");
+      struct stat st {};
+      ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+      EXPECT_EQ(st.st_mtim.tv_sec, dates[i % 4].local) << path << " pass " << pass;
+      EXPECT_EQ(st.st_mtim.tv_nsec, 0) << path;
+      EXPECT_EQ(st.st_atim.tv_sec, dates[i % 4].local) << path << " pass " << pass;
+      EXPECT_EQ(readFile(path), "file " + std::to_string(i));
+    }
+  }
+}
+
 TEST(RoundTrip, EmptyArchivesHaveOnlyHeaderAndEndMarker) {
   test::TempDir dir;
   test::makeFolder(dir / "empty");
