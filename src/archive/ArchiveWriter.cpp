@@ -22,8 +22,9 @@ namespace {
 
 constexpr const char* kChangedWhileReading = "File changed while reading: ";
 constexpr int kMaxEmptyReads = 4;
-// Small enough that a stop asked for while measuring takes effect soon.
-constexpr size_t kMeasureWindow = 512;
+// Small enough that a stop asked for while measuring takes effect soon, and
+// large enough that starting its threads costs little.
+constexpr size_t kMeasureWindow = 2048;
 
 std::string systemError(const std::string& action, const std::string& path, int err) {
   return action + " " + path + ": " + std::strerror(err);
@@ -39,62 +40,83 @@ void ArchiveWriter::counter(int64_t dirs, int64_t files, const std::string& dir)
   }
 }
 
-std::vector<std::string> ArchiveWriter::expand(const std::vector<std::string>& fileSpecs,
-                                               const std::string& archiveName) {
-  std::vector<std::string> files;
-  FileSelectionScanner::FilterFn filter;
-  if (e_.BackupMode() == bmIncremental) {
-    filter = [](const std::string& path) { return platform::isArchiveFlagSet(path); };
-  }
+std::vector<size_t> ArchiveWriter::expand(const std::vector<std::string>& fileSpecs, const std::string& archiveName,
+                                          PathList& found) {
   const std::function<bool()> keepGoing = [this] { return e_.continue_.load(); };
   FileSelectionScanner scanner(
-      TBackupFile::ExcludeList, platform::absolutePath(archiveName), filter,
-      [this](int64_t dirs, int64_t found, const std::string& dir) { counter(dirs, found, dir); }, keepGoing);
+      TBackupFile::ExcludeList, platform::absolutePath(archiveName),
+      [this](int64_t dirs, int64_t count, const std::string& dir) { counter(dirs, count, dir); }, keepGoing);
   for (const std::string& line : fileSpecs) {
     if (!e_.continue_) break;
-    scanner.expand(line, files);
+    scanner.expand(line, found);
   }
   counter(scanner.dirCount(), scanner.fileCount(), "-1");
-  TBackupFile::SkippedFiles.insert(TBackupFile::SkippedFiles.end(), scanner.leftOut().begin(),
-                                   scanner.leftOut().end());
-  return files;
+  TBackupFile::SkippedFiles.insert(TBackupFile::SkippedFiles.end(), scanner.leftOut().begin(), scanner.leftOut().end());
+  return scanner.namedFiles();
 }
 
-void ArchiveWriter::measure(std::vector<std::string>& files, std::string& identity) {
-  std::vector<std::string> kept;
-  kept.reserve(files.size());
-  std::vector<MeasuredFile> measured(std::min(files.size(), kMeasureWindow));
-  size_t next = 0;
-  while (next < files.size() && e_.continue_) {
+void ArchiveWriter::measure(const PathList& found, const std::vector<size_t>& named, PathList& kept, OutputFile* list) {
+  std::vector<std::string> window(std::min(found.size(), kMeasureWindow));
+  std::vector<MeasuredFile> measured(window.size());
+  const bool incremental = e_.BackupMode() == bmIncremental;
+  std::vector<char> changedOnly(incremental ? window.size() : 0);
+  auto nextNamed = named.begin();
+  const auto isNamed = [&](size_t index) {
+    while (nextNamed != named.end() && *nextNamed < index) ++nextNamed;
+    return nextNamed != named.end() && *nextNamed == index;
+  };
+  PathList::Reader reader(found);
+  int64_t keptCount = 0;
+  std::string line;
+  while (reader.index() < found.size() && e_.continue_) {
     // A window at a time keeps the memory small on any tree; events are
     // raised in list order once the window is measured.
-    const size_t windowStart = next;
-    const size_t windowEnd = std::min(files.size(), next + kMeasureWindow);
-    measureFiles(files, windowStart, windowEnd, measured.data(), workers());
-    for (; next < windowEnd && e_.continue_; ++next) {
-      std::string& path = files[next];
-      counter(0, static_cast<int64_t>(kept.size()) + 1, "-1");
-      const MeasuredFile& m = measured[next - windowStart];
+    const size_t count = std::min(found.size() - reader.index(), kMeasureWindow);
+    for (size_t i = 0; i < count; ++i) {
+      if (incremental) changedOnly[i] = isNamed(reader.index()) ? 0 : 1;
+      window[i] = reader.next();
+    }
+    measureFiles(window, 0, count, measured.data(), workers(), incremental ? &changedOnly : nullptr);
+    size_t i = 0;
+    for (; i < count && e_.continue_; ++i) {
+      const MeasuredFile& m = measured[i];
+      if (m.unchanged) continue;  // not part of an incremental backup
+      counter(0, keptCount + 1, "-1");
       if (m.error != 0) {
-        TBackupFile::SkippedFiles.push_back(path);
+        TBackupFile::SkippedFiles.push_back(window[i]);
         continue;
       }
       e_.totalBytes_ += m.size;
-      if (e_.SaveFileID) {
-        identity += format::fileListLine(path, platform::toDosDateTime(m.modified), m.size);
+      if (list != nullptr) {
+        line = format::fileListLine(window[i], platform::toDosDateTime(m.modified), m.size);
+        try {
+          list->write(line);
+        } catch (const FileIoError& ex) {
+          e_.fail(ecTempFile, ex.what());
+        }
       }
-      kept.push_back(std::move(path));
+      kept.push_back(window[i]);
+      ++keptCount;
+    }
+    // Entries not reached after a stop stay listed, as they were.
+    for (; i < count; ++i) {
+      if (!measured[i].unchanged) kept.push_back(window[i]);
     }
   }
-  // Entries not reached after a stop stay listed, as they were.
-  for (; next < files.size(); ++next) {
-    kept.push_back(std::move(files[next]));
+  while (reader.index() < found.size()) {
+    const bool checkFlag = incremental && !isNamed(reader.index());
+    const std::string& path = reader.next();
+    if (!checkFlag || platform::isArchiveFlagSet(path)) kept.push_back(path);
   }
-  files.swap(kept);
 }
 
 int ArchiveWriter::workers() const {
   return e_.WorkerThreads > 0 ? e_.WorkerThreads : SourceReader::defaultWorkers();
+}
+
+int ArchiveWriter::workersFor(int64_t bytes) const {
+  constexpr int64_t kFewBlocks = 4 * format::kBlockSize;
+  return bytes <= kFewBlocks ? 1 : workers();
 }
 
 bool ArchiveWriter::backup(const std::vector<std::string>& fileSpecs, const std::string& archiveName) {
@@ -108,7 +130,8 @@ bool ArchiveWriter::backup(const std::vector<std::string>& fileSpecs, const std:
   blocksInVolume_ = 0;
   stored_.clear();
 
-  std::vector<std::string> files = expand(fileSpecs, archiveName);
+  PathList found;
+  const std::vector<size_t> named = expand(fileSpecs, archiveName, found);
   if (!e_.continue_) {
     return false;
   }
@@ -116,27 +139,32 @@ bool ArchiveWriter::backup(const std::vector<std::string>& fileSpecs, const std:
   e_.totalBytes_ = 0;
   e_.filesDone_ = 0;
 
-  std::string identity;
-  measure(files, identity);
-
+  // What is stored, in order: the file list first when there is one. It is
+  // written while the files are measured, never held whole in memory.
+  PathList files;
   std::string listFile;
-  if (e_.SaveFileID && e_.continue_) {
+  OutputFile list;
+  if (e_.SaveFileID) {
     try {
       listFile = platform::createTempFile("FID");
-      OutputFile list;
+      files.push_back(listFile);
       list.create(listFile);
-      list.write(identity);
-      list.close();
-      files.insert(files.begin(), listFile);
-      e_.totalBytes_ += static_cast<int64_t>(identity.size());
     } catch (const std::exception& ex) {
       e_.fail(ecTempFile, ex.what());
     }
   }
-  identity.clear();
-  identity.shrink_to_fit();
+  measure(found, named, files, list.isOpen() ? &list : nullptr);
+  found.clear();
+  if (list.isOpen()) {
+    try {
+      e_.totalBytes_ += list.position();
+      list.close();
+    } catch (const FileIoError& ex) {
+      if (e_.errorCode_ == 0) e_.fail(ecTempFile, ex.what());  // else the failed write said it already
+    }
+  }
 
-  const bool hasList = !listFile.empty() && !files.empty() && files.front() == listFile;
+  const bool hasList = !listFile.empty();
   e_.fileCount_ = static_cast<int64_t>(files.size()) - (hasList ? 1 : 0);
   volumes_.clear();
   try {
@@ -149,18 +177,21 @@ bool ArchiveWriter::backup(const std::vector<std::string>& fileSpecs, const std:
   e_.bytesDone_ = 0;
 
   bool result = false;
+  files_ = &files;
   if (e_.continue_) {
     try {
-      SourceReader source(files, zlibLevel(e_.CompressionLevel), workers());
+      SourceReader source(files, zlibLevel(e_.CompressionLevel), workersFor(e_.totalBytes_));
       source_ = &source;
+      PathList::Reader names(files);
       for (size_t i = 0; i < files.size() && e_.continue_; ++i) {
+        const std::string& path = names.next();
         const SourceReader::Opened opened = source.open(i);
         if (opened.error == ENOENT) {
           source.close();  // deleted since it was listed: passed over without a record
           continue;
         }
         counter(0, static_cast<int64_t>(i) + 1, "-2");
-        storeFile(i, files[i], hasList && i == 0, opened);
+        storeFile(i, path, hasList && i == 0, opened);
       }
       source_ = nullptr;
     } catch (const CompressionFailure& ex) {
@@ -169,13 +200,13 @@ bool ArchiveWriter::backup(const std::vector<std::string>& fileSpecs, const std:
     }
   }
   writeEndMarkerAndClose(result);
-  files.clear();
   if (!listFile.empty()) {
     ::unlink(listFile.c_str());
   }
   if (result && e_.SetArchiveFlag) {
     clearArchiveFlags();
   }
+  files_ = nullptr;
   e_.raiseFinalEvents();
   return result;
 }
@@ -218,8 +249,8 @@ bool ArchiveWriter::putVolumesInPlace() {
     // The first volume replaces an earlier archive of its name; a
     // continuation volume never replaces one: it may belong to another archive.
     const std::string from = temporaryName(volumes_[i]);
-    const bool renamed = i == 0 ? ::rename(from.c_str(), volumes_[i].c_str()) == 0
-                                : platform::renameNoReplace(from, volumes_[i]);
+    const bool renamed =
+        i == 0 ? ::rename(from.c_str(), volumes_[i].c_str()) == 0 : platform::renameNoReplace(from, volumes_[i]);
     if (!renamed) {
       const int err = errno;
       if (err == EEXIST) {
@@ -246,9 +277,14 @@ void ArchiveWriter::discardVolumes(size_t from) {
 // Flags are cleared only once the archive is complete: a failed archive is
 // deleted by its run, and its files must stay marked for the next one.
 void ArchiveWriter::clearArchiveFlags() {
-  for (const StoredFile& file : stored_) {
-    counter(0, file.position, "-3");
-    platform::clearArchiveFlag(file.path, file.asStored);
+  PathList::Reader names(*files_);
+  StoredStamps::Reader stamps(stored_);
+  StoredStamps::Stamp stamp;
+  while (stamps.next(stamp)) {
+    while (names.index() < stamp.index) names.next();
+    const std::string& path = names.next();
+    counter(0, static_cast<int64_t>(stamp.index) + 1, "-3");
+    platform::clearArchiveFlag(path, stamp.asStored);
   }
   stored_.clear();
 }
@@ -256,7 +292,6 @@ void ArchiveWriter::clearArchiveFlags() {
 void ArchiveWriter::storeFile(size_t index, const std::string& path, bool isFileList,
                               const SourceReader::Opened& opened) {
   e_.currentFile_ = path;
-  const auto position = static_cast<int64_t>(index) + 1;
   try {
     archive_.write(format::encodeName(isFileList ? std::string(format::kFileListName) : path));
   } catch (const ArchiveError& ex) {
@@ -294,7 +329,7 @@ void ArchiveWriter::storeFile(size_t index, const std::string& path, bool isFile
   if (!isFileList && !readFailed) {
     ++e_.filesDone_;
     if (e_.SetArchiveFlag && remaining <= 0 && !changed) {
-      stored_.push_back({path, position, opened.st});
+      stored_.push_back(index, opened.st);
     }
   }
 }

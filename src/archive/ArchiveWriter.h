@@ -9,7 +9,9 @@
 #include "archive/BackupFile.h"
 #include "archive/BlockCodec.h"
 #include "archive/BufferedFile.h"
+#include "archive/PathList.h"
 #include "archive/SourceReader.h"
+#include "archive/StoredStamps.h"
 
 namespace arkwell::archive {
 
@@ -19,16 +21,17 @@ class ArchiveWriter {
   bool backup(const std::vector<std::string>& fileSpecs, const std::string& archiveName);
 
  private:
-  struct StoredFile {
-    std::string path;
-    int64_t position;
-    struct stat asStored;
-  };
-
-  std::vector<std::string> expand(const std::vector<std::string>& fileSpecs, const std::string& archiveName);
-  void measure(std::vector<std::string>& files, std::string& identity);
+  // Returns where the files named on their own are in `found`.
+  std::vector<size_t> expand(const std::vector<std::string>& fileSpecs, const std::string& archiveName,
+                             PathList& found);
+  // Appends the files of `found` that can be opened (and for an incremental
+  // backup have changed or are named) to `kept`, and their lines to the
+  // stored file list when there is one.
+  void measure(const PathList& found, const std::vector<size_t>& named, PathList& kept, OutputFile* list);
   // Threads that read and compress, the calling one included.
   int workers() const;
+  // An archive of a few small files is written faster than threads start.
+  int workersFor(int64_t bytes) const;
   void storeFile(size_t index, const std::string& path, bool isFileList, const SourceReader::Opened& opened);
   void writeDataSection(const std::string& path, int64_t& remaining);
   void startNextVolume();
@@ -51,7 +54,8 @@ class ArchiveWriter {
   std::vector<std::string> volumes_;  // final names of the volumes begun
   int64_t blocksInVolume_ = 0;
   SourceReader* source_ = nullptr;
-  std::vector<StoredFile> stored_;
+  const PathList* files_ = nullptr;
+  StoredStamps stored_;
   bool shrank_ = false;  // the current file ended before its size
 };
 

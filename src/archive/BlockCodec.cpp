@@ -10,30 +10,40 @@ namespace arkwell::archive {
 namespace {
 constexpr int kWindowBits = 15;
 constexpr int kMemLevel = 8;
+constexpr int kZlibDefaultLevel = 6;
+// libdeflate stores inputs this small uncompressed; zlib still shrinks them.
+constexpr size_t kTinyInput = 64;
 }  // namespace
 
 struct BlockCompressor::State {
-  z_stream stream{};
+  int level = 0;
+  libdeflate_compressor* compressor = nullptr;
+  z_stream tiny{};  // for tiny inputs, opened at the first one
+  bool tinyOpen = false;
   std::array<char, format::kBlockSize> output{};
 };
 
 BlockCompressor::BlockCompressor(int zlibLevel) : state_(std::make_unique<State>()) {
-  if (deflateInit2(&state_->stream, zlibLevel, Z_DEFLATED, kWindowBits, kMemLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
-    throw CompressionFailure("cannot open the compressor (zlib level " + std::to_string(zlibLevel) + ")");
+  state_->level = zlibLevel < 0 ? kZlibDefaultLevel : zlibLevel;
+  state_->compressor = libdeflate_alloc_compressor(state_->level);
+  if (state_->compressor == nullptr) {
+    throw CompressionFailure("cannot open the compressor (level " + std::to_string(zlibLevel) + ")");
   }
 }
 
 BlockCompressor::~BlockCompressor() {
-  deflateEnd(&state_->stream);
+  libdeflate_free_compressor(state_->compressor);
+  if (state_->tinyOpen) deflateEnd(&state_->tiny);
 }
 
-CompressedBlock BlockCompressor::compress(const char* input, size_t size) {
-  return compress(input, size, state_->output.data());
-}
-
-CompressedBlock BlockCompressor::compress(const char* input, size_t size, char* output) {
-  z_stream& zs = state_->stream;
-  if (deflateReset(&zs) != Z_OK) {
+CompressedBlock BlockCompressor::compressTiny(const char* input, size_t size, char* output) {
+  z_stream& zs = state_->tiny;
+  if (!state_->tinyOpen) {
+    if (deflateInit2(&zs, state_->level, Z_DEFLATED, kWindowBits, kMemLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
+      throw CompressionFailure("cannot open the compressor (level " + std::to_string(state_->level) + ")");
+    }
+    state_->tinyOpen = true;
+  } else if (deflateReset(&zs) != Z_OK) {
     throw CompressionFailure("cannot reset the compressor");
   }
   zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input));
@@ -41,14 +51,27 @@ CompressedBlock BlockCompressor::compress(const char* input, size_t size, char* 
   zs.next_out = reinterpret_cast<Bytef*>(output);
   zs.avail_out = static_cast<uInt>(format::kBlockSize);
   const int rc = deflate(&zs, Z_FINISH);
-  if (rc == Z_STREAM_END) {
-    return {static_cast<int32_t>(zs.total_out), output};
+  if (rc != Z_STREAM_END) {
+    throw CompressionFailure("the compressor failed (zlib code " + std::to_string(rc) + ")");
   }
-  if (rc == Z_OK || rc == Z_BUF_ERROR) {
+  return {static_cast<int32_t>(zs.total_out), output};
+}
+
+CompressedBlock BlockCompressor::compress(const char* input, size_t size) {
+  return compress(input, size, state_->output.data());
+}
+
+CompressedBlock BlockCompressor::compress(const char* input, size_t size, char* output) {
+  if (size < kTinyInput && state_->level > 0) {
+    return compressTiny(input, size, output);
+  }
+  const size_t written =
+      libdeflate_zlib_compress(state_->compressor, input, size, output, static_cast<size_t>(format::kBlockSize));
+  if (written == 0) {
     // The compressed form does not fit in one block: store the bytes as read.
     return {-static_cast<int32_t>(size), input};
   }
-  throw CompressionFailure("the compressor failed (zlib code " + std::to_string(rc) + ")");
+  return {static_cast<int32_t>(written), output};
 }
 
 // Inflation is whole-buffer by nature here (one block in, at most one block

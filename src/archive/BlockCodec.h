@@ -1,8 +1,10 @@
 #pragma once
-// Compression and inflation of single archive blocks. A compressor keeps one
-// zlib state for its whole life and resets it per block, which yields the
-// same bytes as a fresh stream per block; an inflater keeps one decompressor.
-// Not thread-safe: one per thread.
+// Compression and inflation of single archive blocks, each one zlib stream.
+// Both work on whole buffers (one block in, one block out) with libdeflate,
+// which has no per-stream set-up: a block of a small file costs no more than
+// its bytes. Inputs of a few dozen bytes, which libdeflate would store as
+// they are, go through zlib. Throws CompressionFailure when set-up fails. A compressor gives the same bytes for the
+// same block whatever it compressed before. Not thread-safe: one per thread.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +22,8 @@ struct CompressedBlock {
 
 class BlockCompressor {
  public:
-  // zlibLevel: 1, 0, -1 (zlib's default) or 9.
+  // zlibLevel: 1, 0, -1 (zlib's default, 6) or 9; the stream's header
+  // names the level as zlib would.
   explicit BlockCompressor(int zlibLevel);
   ~BlockCompressor();
   BlockCompressor(const BlockCompressor&) = delete;
@@ -28,12 +31,14 @@ class BlockCompressor {
 
   // Compresses one read of at most kBlockSize bytes. The result points into
   // this object's buffer (compressed) or at `input` (raw) and stays valid
-  // until the next call. Throws CompressionFailure when zlib fails.
+  // until the next call.
   CompressedBlock compress(const char* input, size_t size);
   // The same, with the compressed bytes going to `output` (kBlockSize bytes).
   CompressedBlock compress(const char* input, size_t size, char* output);
 
  private:
+  CompressedBlock compressTiny(const char* input, size_t size, char* output);
+
   struct State;
   std::unique_ptr<State> state_;
 };

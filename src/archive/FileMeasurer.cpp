@@ -1,5 +1,6 @@
 #include "archive/FileMeasurer.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +10,7 @@
 #include <system_error>
 #include <thread>
 
-#include "archive/SourceReader.h"
+#include "platform/FileAttributes.h"
 
 namespace arkwell::archive {
 
@@ -17,30 +18,38 @@ namespace {
 
 constexpr size_t kChunk = 32;  // files taken at a time, so threads rarely meet
 
-MeasuredFile measureOne(const std::string& path) {
+// Two questions instead of opening and closing the file, which costs three
+// system calls: the kernel answers the read permission as an open would
+// (access lists and security modules included).
+MeasuredFile measureOne(const std::string& path, bool changedOnly) {
   struct stat st {};
-  const int fd = openSourceFile(path, st);
-  if (fd < 0) {
-    return {errno == 0 ? EIO : errno, 0, 0};
+  if (::stat(path.c_str(), &st) != 0) {
+    return {errno == 0 ? EIO : errno};
   }
-  ::close(fd);
-  return {0, st.st_size, st.st_mtim.tv_sec};
-}
-
-bool outOfDescriptors(int error) {
-  return error == EMFILE || error == ENFILE;
+  if (!S_ISREG(st.st_mode)) {
+    return {S_ISDIR(st.st_mode) ? EISDIR : EINVAL};
+  }
+  if (changedOnly && !platform::isArchiveFlagSet(path, st)) {
+    return {0, true};
+  }
+  if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) {
+    return {errno == 0 ? EIO : errno};
+  }
+  return {0, false, st.st_size, st.st_mtim.tv_sec};
 }
 
 }  // namespace
 
-void measureFiles(const std::vector<std::string>& files, size_t begin, size_t end, MeasuredFile* out, int threads) {
+void measureFiles(const std::vector<std::string>& files, size_t begin, size_t end, MeasuredFile* out, int threads,
+                  const std::vector<char>* changedOnly) {
   std::atomic<size_t> next{begin};
   const auto work = [&] {
     for (;;) {
       const size_t first = next.fetch_add(kChunk);
       if (first >= end) return;
       const size_t last = std::min(end, first + kChunk);
-      for (size_t i = first; i < last; ++i) out[i - begin] = measureOne(files[i]);
+      for (size_t i = first; i < last; ++i)
+        out[i - begin] = measureOne(files[i], changedOnly != nullptr && (*changedOnly)[i] != 0);
     }
   };
   std::vector<std::thread> helpers;
@@ -53,11 +62,6 @@ void measureFiles(const std::vector<std::string>& files, size_t begin, size_t en
   }
   work();
   for (std::thread& t : helpers) t.join();
-  // Several files open at once may exceed the descriptor limit where one at
-  // a time would not: such a file is no verdict, so it is measured again alone.
-  for (size_t i = begin; i < end; ++i) {
-    if (outOfDescriptors(out[i - begin].error)) out[i - begin] = measureOne(files[i]);
-  }
 }
 
 }  // namespace arkwell::archive

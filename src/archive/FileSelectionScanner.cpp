@@ -117,11 +117,8 @@ SelectionLine parseSelectionLine(const std::string& line) {
 }
 
 FileSelectionScanner::FileSelectionScanner(const std::vector<std::string>& excludeList, std::string archiveName,
-                                           FilterFn filter, CounterFn counter, const std::function<bool()>& keepGoing)
-    : archiveName_(std::move(archiveName)),
-      filter_(std::move(filter)),
-      counter_(std::move(counter)),
-      keepGoing_(keepGoing) {
+                                           CounterFn counter, const std::function<bool()>& keepGoing)
+    : archiveName_(std::move(archiveName)), counter_(std::move(counter)), keepGoing_(keepGoing) {
   for (const std::string& fragment : excludeList) {
     if (!fragment.empty()) {
       excludeUpper_.push_back(platform::asciiUpper(fragment));
@@ -138,13 +135,14 @@ bool FileSelectionScanner::excluded(const std::string& path) const {
                      [&](const std::string& fragment) { return upper.find(fragment) != std::string::npos; });
 }
 
-void FileSelectionScanner::expand(const std::string& line, std::vector<std::string>& files) {
+void FileSelectionScanner::expand(const std::string& line, PathList& files) {
   const std::string trimmed = trimBlanks(line);
   if (trimmed.empty()) {
     return;
   }
   if (isRegularFile(trimmed)) {
     // A named file is stored whatever the exclusions and its archive flag say.
+    namedFiles_.push_back(files.size());
     files.push_back(platform::absolutePath(trimmed));
     return;
   }
@@ -152,8 +150,7 @@ void FileSelectionScanner::expand(const std::string& line, std::vector<std::stri
   scan(spec.folder, spec.mask, spec.recursive, files);
 }
 
-void FileSelectionScanner::scan(const std::string& folder, const std::string& mask, bool recursive,
-                                std::vector<std::string>& files) {
+void FileSelectionScanner::scan(const std::string& folder, const std::string& mask, bool recursive, PathList& files) {
   if (counter_) {
     counter_(dirCount_, fileCount_, currentPath_);
   }
@@ -188,9 +185,7 @@ void FileSelectionScanner::scan(const std::string& folder, const std::string& ma
     if (currentPath_ == archiveName_ || excluded(currentPath_)) {
       continue;
     }
-    if (!filter_ || filter_(currentPath_)) {
-      files.push_back(currentPath_);
-    }
+    files.push_back(currentPath_);
   }
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/PathList.h"
+
 namespace arkwell::archive {
 
 struct SelectionLine {
@@ -26,36 +28,36 @@ class FileSelectionScanner {
  public:
   // counter(ADirCount, AFileCount, ADir) is raised on entering each folder.
   using CounterFn = std::function<void(int64_t, int64_t, const std::string&)>;
-  // Whether a found file qualifies beyond mask and exclusion (the archive
-  // flag test of incremental backups).
-  using FilterFn = std::function<bool(const std::string&)>;
-
-  FileSelectionScanner(const std::vector<std::string>& excludeList, std::string archiveName, FilterFn filter,
-                       CounterFn counter, const std::function<bool()>& keepGoing);
+  FileSelectionScanner(const std::vector<std::string>& excludeList, std::string archiveName, CounterFn counter,
+                       const std::function<bool()>& keepGoing);
 
   // Appends the files of one selection line to `files`.
-  void expand(const std::string& line, std::vector<std::string>& files);
+  void expand(const std::string& line, PathList& files);
 
   static constexpr const char* kLeftOut = "Not a regular file, left out: ";
   // "Not a regular file, left out: <path> (<what it is>)" per such entry.
   const std::vector<std::string>& leftOut() const { return leftOut_; }
 
+  // Where in `files` the lines that name a file put it, in order: such a
+  // file is stored whatever its archive flag says.
+  const std::vector<size_t>& namedFiles() const { return namedFiles_; }
+
   int64_t dirCount() const { return dirCount_; }
   int64_t fileCount() const { return fileCount_; }
 
  private:
-  void scan(const std::string& folder, const std::string& mask, bool recursive, std::vector<std::string>& files);
+  void scan(const std::string& folder, const std::string& mask, bool recursive, PathList& files);
   bool excluded(const std::string& path) const;
 
   std::vector<std::string> excludeUpper_;
   std::string archiveName_;
-  FilterFn filter_;
   CounterFn counter_;
   const std::function<bool()>& keepGoing_;
   int64_t dirCount_ = 0;
   int64_t fileCount_ = 0;
   std::string currentPath_;
   std::vector<std::string> leftOut_;
+  std::vector<size_t> namedFiles_;
 };
 
 }  // namespace arkwell::archive

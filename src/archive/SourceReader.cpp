@@ -14,7 +14,7 @@ namespace arkwell::archive {
 
 namespace {
 
-constexpr size_t kSlotsPerWorker = 8;
+constexpr size_t kSlotsPerWorker = 16;
 // Files held open ahead of their turn, whatever the number of workers: many
 // cores must not eat up the process's file descriptors.
 constexpr size_t kMaxFilesAhead = 64;
@@ -30,9 +30,11 @@ inline void pauseBriefly() {
 #endif
 }
 
-// One read of up to `size` bytes, repeated until full or at the end of the
-// file, so block boundaries never depend on how the kernel splits reads.
-ssize_t readBlock(int fd, char* buffer, size_t size) {
+// Reads up to `size` bytes, repeated until full, at the end of the file, or
+// once `expected` bytes (what the file held when opened) are in, so block
+// boundaries never depend on how the kernel splits reads, and a file read to
+// its size needs no further read to find its end. expected <= 0: no such limit.
+ssize_t readBlock(int fd, char* buffer, size_t size, int64_t expected) {
   size_t got = 0;
   while (got < size) {
     const ssize_t n = ::read(fd, buffer + got, size - got);
@@ -40,8 +42,13 @@ ssize_t readBlock(int fd, char* buffer, size_t size) {
     if (n < 0) return -1;
     if (n == 0) break;
     got += static_cast<size_t>(n);
+    if (expected > 0 && static_cast<int64_t>(got) >= expected) break;
   }
   return static_cast<ssize_t>(got);
+}
+
+bool outOfDescriptors(int error) {
+  return error == EMFILE || error == ENFILE;
 }
 
 }  // namespace
@@ -70,8 +77,7 @@ int SourceReader::defaultWorkers() {
   return cores == 0 ? 1 : static_cast<int>(cores);
 }
 
-SourceReader::SourceReader(const std::vector<std::string>& files, int zlibLevel, int workers)
-    : files_(files), parallel_(workers > 1) {
+SourceReader::SourceReader(const PathList& files, int zlibLevel, int workers) : files_(files), parallel_(workers > 1) {
   local_ = std::make_unique<BlockCompressor>(zlibLevel);
   const size_t slotCount = parallel_ ? kSlotsPerWorker * static_cast<size_t>(workers) : 1;
   for (size_t i = 0; i < slotCount; ++i) {
@@ -102,8 +108,12 @@ SourceReader::~SourceReader() {
   }
   workReady_.notify_all();
   for (std::thread& t : workers_) t.join();
+  // Every job is done or was never taken by now.
   for (FileAhead& file : ahead_) {
     if (file.fd >= 0) ::close(file.fd);
+  }
+  for (const auto& slot : slots_) {
+    if (slot->fd >= 0) ::close(slot->fd);
   }
 }
 
@@ -140,7 +150,7 @@ void SourceReader::workerLoop(int level) {
       continue;
     }
     if (compressor) {
-      compressSlot(*compressor, *slot);
+      runSlot(*compressor, *slot);
     } else {
       slot->failure = setupFailure;
     }
@@ -152,7 +162,25 @@ void SourceReader::workerLoop(int level) {
   }
 }
 
-void SourceReader::compressSlot(BlockCompressor& compressor, Slot& slot) {
+void SourceReader::runSlot(BlockCompressor& compressor, Slot& slot) const {
+  if (slot.opensFile) {
+    slot.fd = openSourceFile(files_.at(slot.fileIndex), slot.opened.st);
+    if (slot.fd < 0) {
+      slot.opened.error = errno == 0 ? EIO : errno;
+      return;
+    }
+    const int64_t size = slot.opened.st.st_size;
+    if (size <= 0) return;  // no block: the writer reads nothing of an empty file
+    if (size > format::kBlockSize) {
+      // Only files of several blocks gain from a larger read-ahead.
+      ::posix_fadvise(slot.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+    slot.got = readBlock(slot.fd, slot.input.data(), slot.input.size(), size);
+    if (slot.got < 0) {
+      slot.error = errno;
+      return;
+    }
+  }
   try {
     slot.result = compressor.compress(slot.input.data(), static_cast<size_t>(slot.got), slot.output.data());
   } catch (const CompressionFailure& ex) {
@@ -183,7 +211,7 @@ void SourceReader::submit(const std::vector<Slot*>& batch) {
 void SourceReader::waitDone(Slot* slot) {
   while (!slot->done.load()) {
     if (Slot* other = claim()) {
-      compressSlot(*local_, *other);
+      runSlot(*local_, *other);
       other->done.store(true);
       continue;
     }
@@ -201,64 +229,103 @@ void SourceReader::release(Slot* slot) {
   free_.push_back(slot);
 }
 
-SourceReader::FileAhead& SourceReader::openAhead(size_t index) {
+SourceReader::FileAhead& SourceReader::openNow(size_t index) {
   FileAhead file;
   file.index = index;
-  file.fd = openSourceFile(files_[index], file.opened.st);
+  file.fd = openSourceFile(files_.at(index), file.opened.st);
   if (file.fd < 0) {
     file.opened.error = errno;
     file.stopped = true;
   } else {
     file.remaining = file.opened.st.st_size;
     if (file.remaining > format::kBlockSize) {
-      // Only files of several blocks gain from a larger read-ahead.
       ::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
     file.stopped = file.remaining <= 0;
   }
   nextToOpen_ = index + 1;
   ahead_.push_back(std::move(file));
+  takenOver_ = ahead_.size();
   return ahead_.back();
 }
 
-// Reads ahead into the free slots, the current file first, then later files.
-// One slot stays free for the writer's own reads of a file that shrank.
+// The file's first job is done: its descriptor and first block are the file's now.
+void SourceReader::takeOver(FileAhead& file) {
+  Slot* slot = file.opening;
+  file.opening = nullptr;
+  file.fd = slot->fd;
+  slot->fd = -1;
+  file.opened = slot->opened;
+  file.remaining = file.opened.st.st_size;
+  if (file.fd < 0 || file.remaining <= 0) {
+    file.stopped = true;
+    free_.push_back(slot);
+    // Out of descriptors: no more files are opened ahead until the next turn.
+    if (outOfDescriptors(file.opened.error)) opensPaused_ = true;
+    return;
+  }
+  file.slots.push_back(slot);
+  if (slot->got < 0) {
+    file.stopped = true;  // the writer reports the failed read in turn
+    return;
+  }
+  file.remaining -= slot->got;
+  // An empty read means the file shrank: the writer reads on by itself.
+  file.stopped = file.remaining <= 0 || slot->got == 0;
+}
+
+// Fills the free slots: further blocks of files taken over (earliest first),
+// then first jobs for the next files. One slot stays free for the writer's
+// own reads of a file that shrank.
 void SourceReader::fill() {
   if (!parallel_) return;
+  while (takenOver_ < ahead_.size() && ahead_[takenOver_].opening->done.load()) {
+    takeOver(ahead_[takenOver_]);
+    ++takenOver_;
+  }
+  // Work is handed over in batches: while enough of it waits unclaimed the
+  // workers are busy, and a hand-over of one job would only cost a wake-up.
+  if (produced_.load() - claimed_.load() >= slots_.size() / 2) return;
   while (free_.size() > 1) {
-    FileAhead* file = nullptr;
-    if (!ahead_.empty() && !ahead_.back().stopped) {
-      file = &ahead_.back();
-    } else if (nextToOpen_ < files_.size() && !opensPaused_ &&
-               ahead_.size() < std::min(slots_.size(), kMaxFilesAhead)) {
-      file = &openAhead(nextToOpen_);
-      const int error = file->opened.error;
-      if ((error == EMFILE || error == ENFILE) && ahead_.size() > 1) {
-        // Out of descriptors is no verdict on a file opened early: it is
-        // opened again at its turn, once the files before it are closed.
-        nextToOpen_ = file->index;
-        ahead_.pop_back();
-        opensPaused_ = true;
+    FileAhead* reading = nullptr;
+    for (size_t i = 0; i < takenOver_; ++i) {
+      if (!ahead_[i].stopped) {
+        reading = &ahead_[i];
         break;
       }
-      if (file->stopped) continue;
+    }
+    Slot* slot = free_.back();
+    if (reading != nullptr) {
+      free_.pop_back();
+      slot->opensFile = false;
+      slot->failure.clear();
+      slot->got = readBlock(reading->fd, slot->input.data(), slot->input.size(), reading->remaining);
+      slot->error = slot->got < 0 ? errno : 0;
+      reading->slots.push_back(slot);
+      if (slot->got < 0) {
+        slot->done = true;  // nothing to compress; the writer reports it in turn
+        reading->stopped = true;
+        continue;
+      }
+      reading->remaining -= slot->got;
+      reading->stopped = reading->remaining <= 0 || slot->got == 0;
+    } else if (nextToOpen_ < files_.size() && !opensPaused_ &&
+               ahead_.size() < std::min(slots_.size(), kMaxFilesAhead)) {
+      free_.pop_back();
+      slot->opensFile = true;
+      slot->fileIndex = nextToOpen_;
+      slot->fd = -1;
+      slot->opened = Opened{};
+      slot->got = 0;
+      slot->error = 0;
+      slot->failure.clear();
+      FileAhead file;
+      file.index = nextToOpen_++;
+      file.opening = slot;
+      ahead_.push_back(std::move(file));
     } else {
       break;
     }
-    Slot* slot = free_.back();
-    free_.pop_back();
-    slot->got = readBlock(file->fd, slot->input.data(), slot->input.size());
-    slot->error = slot->got < 0 ? errno : 0;
-    slot->failure.clear();
-    file->slots.push_back(slot);
-    if (slot->got < 0) {
-      slot->done = true;  // nothing to compress; the writer reports it in turn
-      file->stopped = true;
-      continue;
-    }
-    file->remaining -= slot->got;
-    // An empty read means the file shrank: the writer reads on by itself.
-    file->stopped = file->remaining <= 0 || slot->got == 0;
     slot->done.store(false);
     batch_.push_back(slot);
   }
@@ -273,20 +340,37 @@ SourceReader::Opened SourceReader::open(size_t index) {
   if (ahead_.empty() || ahead_.front().index != index) {
     // Not reached by the reader ahead (or passed over): start here.
     while (!ahead_.empty()) dropFront();
-    openAhead(index);
-  } else if (FileAhead& file = ahead_.front(); file.fd >= 0) {
-    // Opened ahead of its turn: a file deleted since then is gone for the
-    // writer too, as it would be had it been opened only now.
+    openNow(index);
+    return ahead_.front().opened;
+  }
+  FileAhead& file = ahead_.front();
+  if (file.opening != nullptr) {
+    waitDone(file.opening);
+    takeOver(file);
+    takenOver_ = std::max<size_t>(takenOver_, 1);
+  }
+  if (outOfDescriptors(file.opened.error)) {
+    // Out of descriptors is no verdict on a file opened early: it is opened
+    // again now that the files before it are closed, and without those after it.
+    while (ahead_.size() > 1) dropBack();
+    ahead_.pop_front();
+    takenOver_ = 0;
+    openNow(index);
+    return ahead_.front().opened;
+  }
+  if (file.fd >= 0) {
     struct stat now {};
     if (::fstat(file.fd, &now) == 0 && now.st_nlink == 0) {
       releaseSlots(file);
-      ::close(file.fd);
-      file.fd = -1;
+      closeFile(file);
       file.opened.error = ENOENT;
       file.stopped = true;
+    } else {
+      file.atTurn = now;
+      file.readBeforeTurn = file.stopped && file.remaining <= 0;
     }
   }
-  return ahead_.front().opened;
+  return file.opened;
 }
 
 SourceReader::Block SourceReader::readNow(FileAhead& file) {
@@ -294,9 +378,11 @@ SourceReader::Block SourceReader::readNow(FileAhead& file) {
   free_.pop_back();
   inUse_ = slot;
   slot->done = true;
-  slot->got = readBlock(file.fd, slot->input.data(), slot->input.size());
+  slot->opensFile = false;
+  slot->got = readBlock(file.fd, slot->input.data(), slot->input.size(), file.remaining);
   slot->error = slot->got < 0 ? errno : 0;
   if (slot->got >= 0) {
+    file.remaining -= slot->got;
     slot->result = local_->compress(slot->input.data(), static_cast<size_t>(slot->got), slot->output.data());
   }
   return {slot->got, slot->error, slot->result};
@@ -322,8 +408,8 @@ SourceReader::Block SourceReader::next() {
 bool SourceReader::changedSinceOpened() const {
   if (ahead_.empty() || ahead_.front().fd < 0) return false;
   const FileAhead& file = ahead_.front();
-  struct stat now {};
-  if (::fstat(file.fd, &now) != 0) return true;
+  struct stat now = file.atTurn;
+  if (!file.readBeforeTurn && ::fstat(file.fd, &now) != 0) return true;
   const struct stat& then = file.opened.st;
   return now.st_size != then.st_size || now.st_mtim.tv_sec != then.st_mtim.tv_sec ||
          now.st_mtim.tv_nsec != then.st_mtim.tv_nsec;
@@ -341,11 +427,34 @@ void SourceReader::releaseSlots(FileAhead& file) {
   file.slots.clear();
 }
 
+void SourceReader::closeFile(FileAhead& file) {
+  if (file.opening != nullptr) {
+    waitDone(file.opening);
+    if (file.opening->fd >= 0) ::close(file.opening->fd);
+    file.opening->fd = -1;
+    free_.push_back(file.opening);
+    file.opening = nullptr;
+  }
+  if (file.fd >= 0) ::close(file.fd);
+  file.fd = -1;
+}
+
 void SourceReader::dropFront() {
   FileAhead& file = ahead_.front();
   releaseSlots(file);
-  if (file.fd >= 0) ::close(file.fd);
+  closeFile(file);
   ahead_.pop_front();
+  if (takenOver_ > 0) --takenOver_;
+}
+
+// The last file ahead is given up, to be opened again later.
+void SourceReader::dropBack() {
+  FileAhead& file = ahead_.back();
+  releaseSlots(file);
+  closeFile(file);
+  nextToOpen_ = file.index;
+  ahead_.pop_back();
+  takenOver_ = std::min(takenOver_, ahead_.size());
 }
 
 void SourceReader::close() {

@@ -1,11 +1,14 @@
 #pragma once
 // Reads the files of a backup in list order, block by block, and compresses
-// each block. With more than one worker it reads ahead on the calling thread
-// (into later files too) while worker threads compress, and hands blocks back
-// strictly in order; the calling thread compresses too whenever it would
-// otherwise wait, so it is one of the workers: the blocks are exactly those a one-thread reader makes,
-// since block boundaries depend only on the file contents. The number of
-// blocks in flight is fixed, so memory does not grow with file or tree size.
+// each block. With more than one worker, worker threads open files ahead of
+// their turn and read and compress their first block (most files of a home
+// folder are no larger), while the calling thread reads the further blocks of
+// large files ahead; blocks are handed back strictly in order. The calling
+// thread does the same work whenever it would otherwise wait, so it is one of
+// the workers. The blocks are exactly those a one-thread reader makes: block
+// boundaries depend only on a file's contents and its size when opened. The
+// number of blocks and files in flight is fixed, so memory does not grow with
+// file or tree size.
 //
 // Not thread-safe: one caller drives open/next/close.
 #include <sys/stat.h>
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "archive/BlockCodec.h"
+#include "archive/PathList.h"
 
 namespace arkwell::archive {
 
@@ -43,12 +47,14 @@ class SourceReader {
 
   // workers: threads that compress, the calling one included; <= 1 keeps
   // everything on the calling thread.
-  SourceReader(const std::vector<std::string>& files, int zlibLevel, int workers);
+  SourceReader(const PathList& files, int zlibLevel, int workers);
   ~SourceReader();
   SourceReader(const SourceReader&) = delete;
   SourceReader& operator=(const SourceReader&) = delete;
 
-  // File `index` takes its turn (files before it are passed over).
+  // File `index` takes its turn (files before it are passed over). A file
+  // opened ahead and deleted since is gone (ENOENT), as it would be had it
+  // been opened only now.
   Opened open(size_t index);
   // The next block of the current file, in order. The result stays valid
   // until the next call. Throws CompressionFailure for a failed block.
@@ -70,35 +76,49 @@ class SourceReader {
     std::atomic<bool> done{true};
     std::string failure;
     CompressedBlock result;
+    // A file's first job: open it, then read and compress its first block.
+    bool opensFile = false;
+    size_t fileIndex = 0;
+    int fd = -1;
+    Opened opened;
   };
   struct FileAhead {
     size_t index = 0;
     int fd = -1;
     Opened opened;
-    int64_t remaining = 0;  // as the reader ahead counts it
-    bool stopped = false;   // nothing more to read ahead for this file
+    Slot* opening = nullptr;  // its first job, until the file is taken over from it
+    int64_t remaining = 0;    // as the reader ahead counts it
+    bool stopped = false;     // nothing more to read ahead for this file
+    // Read to its size before its turn began: the status asked at its turn
+    // also tells whether it changed while being read.
+    bool readBeforeTurn = false;
+    struct stat atTurn {};
     std::deque<Slot*> slots;
   };
 
   void fill();
-  FileAhead& openAhead(size_t index);
+  FileAhead& openNow(size_t index);
+  void takeOver(FileAhead& file);
+  void dropBack();
   void submit(const std::vector<Slot*>& batch);
   // Blocks are taken strictly in the order they were submitted, by workers
   // and by the caller alike; nullptr when none is waiting.
   Slot* claim();
   void waitDone(Slot* slot);
-  static void compressSlot(BlockCompressor& compressor, Slot& slot);
+  void runSlot(BlockCompressor& compressor, Slot& slot) const;
   void release(Slot* slot);
   // Every block read ahead for `file` goes back to the free slots.
   void releaseSlots(FileAhead& file);
+  void closeFile(FileAhead& file);
   void dropFront();
   void releaseInUse();
   Block readNow(FileAhead& file);
   void workerLoop(int level);
 
-  const std::vector<std::string>& files_;
+  const PathList& files_;
   bool parallel_;
   std::deque<FileAhead> ahead_;
+  size_t takenOver_ = 0;  // files at the front of ahead_ no longer waiting for their first job
   size_t nextToOpen_ = 0;
   bool opensPaused_ = false;  // no descriptor left: open no more ahead until the next turn
   std::vector<std::unique_ptr<Slot>> slots_;

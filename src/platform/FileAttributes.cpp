@@ -49,6 +49,10 @@ bool isArchiveFlagSet(const std::string& path) {
   if (::stat(path.c_str(), &st) != 0) {
     return true;
   }
+  return isArchiveFlagSet(path, st);
+}
+
+bool isArchiveFlagSet(const std::string& path, const struct stat& st) {
   char stored[64];
   const ssize_t length = ::getxattr(path.c_str(), kArchivedAttributeName, stored, sizeof stored);
   if (length <= 0) {

@@ -25,6 +25,8 @@ inline bool setHidden(const std::string&, bool) {
 }
 
 bool isArchiveFlagSet(const std::string& path);
+// The same, for a file whose status was just asked (one question less).
+bool isArchiveFlagSet(const std::string& path, const struct stat& now);
 // Clears the flag for the file as it was when `asStored` was taken (size and
 // modification time), so a change made while the file was being read keeps
 // the flag set. Returns false when the flag could not be cleared.

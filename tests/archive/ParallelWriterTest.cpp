@@ -2,6 +2,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "archive/ArchiveFormat.h"
@@ -19,11 +20,18 @@ struct Outcome {
 };
 
 // Many small files and a few large ones, compressible and not, so that
-// reading ahead crosses file boundaries and volume cuts.
+// reading ahead crosses file boundaries and volume cuts, and the files opened
+// ahead are many times the number kept open at once.
 void makeTree(const test::TempDir& dir) {
   for (uint32_t i = 0; i < 40; ++i) {
     const size_t size = (i * 7919u) % 9000u;
     test::writeFile(dir / ("src/small/" + std::to_string(i) + ".txt"), test::textBytes(size, 500 + i));
+  }
+  // A home folder's kind: 20 B to 1.2 KB, some below a few dozen bytes.
+  for (uint32_t i = 0; i < 400; ++i) {
+    const size_t size = 20 + (i * 2654435761u) % 1181u;
+    test::writeFile(dir / ("src/home/d" + std::to_string(i % 8) + "/" + std::to_string(i) + ".txt"),
+                    test::textBytes(size, 700 + i));
   }
   test::writeFile(dir / "src/big/random.bin", test::randomBytes(300000, 600));
   test::writeFile(dir / "src/big/text.txt", test::textBytes(250000, 601));
@@ -93,6 +101,35 @@ TEST(ParallelWriter, ArchivesAndEventsAreTheSameForAnyNumberOfWorkers) {
         EXPECT_TRUE(many.volumes[v] == single.volumes[v]) << c.label << ", " << workers << " workers, volume " << v + 1;
       }
     }
+  }
+}
+
+size_t threadCount() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
+// The immediate backup and the FTP run make one archive per file: threads
+// would cost more than the work.
+TEST(ParallelWriter, AnArchiveOfOneSmallFileStartsNoThread) {
+  test::TempDir dir;
+  test::writeFile(dir / "src/one.txt", test::textBytes(4096, 3));
+  test::writeFile(dir / "src/two/large.txt", test::textBytes(200000, 4));
+  struct Case {
+    const char* spec;
+    bool threads;
+  };
+  const Case cases[] = {{"src/one.txt", false}, {"src/two/large.txt", true}};
+  for (const Case& c : cases) {
+    TBackupFile engine;
+    engine.SaveFileID = true;
+    engine.WorkerThreads = 4;
+    const size_t before = threadCount();
+    size_t most = before;
+    engine.OnProgress = [&](TBackupFile&, const std::string&, int, bool&) { most = std::max(most, threadCount()); };
+    ASSERT_TRUE(engine.Backup({dir / c.spec}, dir / "a.KBU")) << engine.ErrorMessage();
+    EXPECT_EQ(most > before, c.threads) << c.spec << ": " << before << " threads before, " << most << " during";
   }
 }
 

@@ -141,7 +141,8 @@ TEST_F(ImmediateRestoreTest, WhatCannotBeRestoredIsSaidAndWritesNothing) {
   file("notes.txt", "changed since");
   const QString path = target + "/" + archiveName;
   QByteArray bytes = read(path);
-  for (int i = bytes.size() / 3; i < bytes.size() * 2 / 3; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+  // The check value of the file's last block, before its terminator and the end marker.
+  for (qsizetype i = bytes.size() - 12; i < bytes.size() - 8; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
   test::writeFile(path.toStdString(), bytes.toStdString());
 
   struct Case {
