@@ -25,6 +25,8 @@ void SaveAllSettingsWithDiskRows(benchmark::State& state) {
     data.diskJobs.appendRow({"Y", QStringLiteral("Job %1").arg(row), QStringLiteral("/home/user/folder%1").arg(row),
                              "*.*", "Y", "/backup", "-"});
   }
+  // Saved once first: a save in use replaces files of the same size.
+  core::SaveAllSettings(paths, data, {}, {});
   for (auto _ : state) core::SaveAllSettings(paths, data, {}, {});
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }

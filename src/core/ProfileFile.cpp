@@ -1,5 +1,7 @@
 #include "core/ProfileFile.h"
 
+#include <algorithm>
+
 #include "core/AtomicWrite.h"
 #include "core/CoreError.h"
 #include "core/TextFile.h"
@@ -51,27 +53,68 @@ ProfileFile::ProfileFile(QString path) : path_(std::move(path)) {
       line.key = text.left(equals).trimmed();
       line.isEntry = true;
     }
-    Section& current = sections_.back();
-    current.lines.push_back(std::move(line));
-    if (current.lines.back().isEntry) indexEntry(current, current.lines.size() - 1);
+    sections_.back().lines.push_back(std::move(line));
   }
+  for (Section& section : sections_) reindex(section);
+}
+
+bool operator==(const CaselessKey& a, const CaselessKey& b) {
+  return a.hash == b.hash && a.text.compare(b.text, Qt::CaseInsensitive) == 0;
+}
+
+size_t qHash(const CaselessKey& key, size_t seed) noexcept {
+  return key.hash ^ seed;
+}
+
+CaselessKey::CaselessKey(QString key) : text(std::move(key)) {
+  // FNV-1a over the folded units, then mixed: keys of a table differ only in
+  // a few trailing digits, and the index's buckets take the low bits.
+  uint64_t folding = 14695981039346656037ULL;
+  for (const QChar c : text) {
+    const char16_t unit = c.unicode();
+    char16_t folded = unit;
+    if (unit < 0x80) {
+      if (unit >= u'A' && unit <= u'Z') folded = static_cast<char16_t>(unit + (u'a' - u'A'));
+    } else if (QChar::isSurrogate(unit)) {
+      folded = 0xD800;  // pairs fold as pairs: equal keys have them in the same places
+    } else {
+      folded = static_cast<char16_t>(QChar::toCaseFolded(static_cast<char32_t>(unit)));
+    }
+    folding = (folding ^ folded) * 1099511628211ULL;
+  }
+  folding ^= folding >> 33;
+  folding *= 0xff51afd7ed558ccdULL;
+  folding ^= folding >> 33;
+  hash = static_cast<size_t>(folding);
 }
 
 void ProfileFile::indexEntry(Section& section, std::size_t position) {
-  const QString folded = section.lines[position].key.toCaseFolded();
-  if (!section.keys.contains(folded)) section.keys.insert(folded, position);
+  CaselessKey key{section.lines[position].key};
+  if (!section.keys.contains(key)) section.keys.insert(std::move(key), position);
 }
 
 void ProfileFile::reindex(Section& section) {
   section.keys.clear();
+  // Sized once: growing it rehashes every key again and again.
+  section.keys.reserve(static_cast<qsizetype>(
+      std::count_if(section.lines.begin(), section.lines.end(), [](const Line& line) { return line.isEntry; })));
   for (std::size_t i = 0; i < section.lines.size(); ++i) {
     if (section.lines[i].isEntry) indexEntry(section, i);
   }
 }
 
 const ProfileFile::Section* ProfileFile::findSection(const QString& name) const {
-  for (const Section& section : sections_) {
-    if (section.hasHeader && sameName(section.name, name)) return &section;
+  // A table's keys go to one section one after another: the section found
+  // last is asked first (it is always the first of its name).
+  if (lastSection_ < sections_.size() && sections_[lastSection_].hasHeader &&
+      sameName(sections_[lastSection_].name, name)) {
+    return &sections_[lastSection_];
+  }
+  for (std::size_t i = 0; i < sections_.size(); ++i) {
+    if (sections_[i].hasHeader && sameName(sections_[i].name, name)) {
+      lastSection_ = i;
+      return &sections_[i];
+    }
   }
   return nullptr;
 }
@@ -81,7 +124,7 @@ ProfileFile::Section* ProfileFile::findSection(const QString& name) {
 }
 
 const ProfileFile::Line* ProfileFile::findKey(const Section& section, const QString& key) {
-  const auto found = section.keys.constFind(key.toCaseFolded());
+  const auto found = section.keys.constFind(CaselessKey{key});
   return found == section.keys.cend() ? nullptr : &section.lines[*found];
 }
 
@@ -136,7 +179,15 @@ QStringList ProfileFile::keyNames(const QString& section) const {
 }
 
 void ProfileFile::writeString(const QString& section, const QString& key, const QString& value) {
-  const QString text = key + QLatin1Char('=') + oneLine(value);
+  const QString line = oneLine(value);
+  // Made only when needed, in one allocation: a save of a large table writes
+  // every key again, most with the value they have.
+  const auto makeText = [&] {
+    QString text;
+    text.reserve(key.size() + 1 + line.size());
+    text.append(key).append(QLatin1Char('=')).append(line);
+    return text;
+  };
   Section* found = findSection(section);
   if (!found) {
     Section added;
@@ -151,18 +202,22 @@ void ProfileFile::writeString(const QString& section, const QString& key, const 
     found = &sections_.back();
   }
   if (const Line* existing = findKey(*found, key)) {
-    Line& line = const_cast<Line&>(*existing);
-    if (line.text == text) return;
-    line.text = text;
-    line.key = key;
+    Line& entry = const_cast<Line&>(*existing);
+    const QStringView old(entry.text);
+    if (old.size() == key.size() + 1 + line.size() && old.first(key.size()) == key && old[key.size()] == u'=' &&
+        old.sliced(key.size() + 1) == line) {
+      return;
+    }
+    entry.text = makeText();
+    entry.key = key;
   } else {
     // After the section's last entry, so trailing blank lines stay between sections.
     auto insertAt = found->lines.end();
     while (insertAt != found->lines.begin() + 1 && std::prev(insertAt)->text.trimmed().isEmpty()) --insertAt;
     // Only blank lines follow, so no indexed entry moves.
     const auto position = static_cast<std::size_t>(insertAt - found->lines.begin());
-    found->lines.insert(insertAt, Line{text, key, true});
-    indexEntry(*found, position);
+    found->lines.insert(insertAt, Line{makeText(), key, true});
+    found->keys.insert(CaselessKey{key}, position);  // not there: it was just looked up
   }
   dirty_ = true;
 }
@@ -178,6 +233,7 @@ void ProfileFile::writeBool(const QString& section, const QString& key, bool val
 void ProfileFile::eraseSection(const QString& section) {
   const auto before = sections_.size();
   std::erase_if(sections_, [&](const Section& s) { return s.hasHeader && sameName(s.name, section); });
+  lastSection_ = 0;  // the section before the first header: never a match
   dirty_ = dirty_ || sections_.size() != before;
 }
 

@@ -18,6 +18,17 @@
 
 namespace arkwell::core {
 
+// A key as the profile file's index compares it: letter case ignored as by
+// QString's case-insensitive comparison, without a folded copy per lookup.
+// Its hash is worked out once: the index rehashes every key as it grows.
+struct CaselessKey {
+  explicit CaselessKey(QString key);
+  QString text;
+  size_t hash = 0;
+};
+bool operator==(const CaselessKey& a, const CaselessKey& b);
+size_t qHash(const CaselessKey& key, size_t seed = 0) noexcept;
+
 class ProfileFile {
  public:
   static constexpr int kMaxValueLength = 2047;
@@ -66,9 +77,10 @@ class ProfileFile {
     QString name;  // empty for the lines before the first header
     bool hasHeader = false;
     std::vector<Line> lines;
-    // Case-folded key to the line of its first entry: a save of a table of
-    // many rows looks up every key, and a scan each time made it quadratic.
-    QHash<QString, std::size_t> keys;
+    // Key (letter case ignored) to the line of its first entry: a save of a
+    // table of many rows looks up every key, and a scan each time made it
+    // quadratic.
+    QHash<CaselessKey, std::size_t> keys;
   };
 
   const Section* findSection(const QString& name) const;
@@ -84,6 +96,7 @@ class ProfileFile {
   bool dirty_ = false;
   bool ownerOnly_ = false;
   std::vector<Section> sections_;
+  mutable std::size_t lastSection_ = 0;
 };
 
 }  // namespace arkwell::core

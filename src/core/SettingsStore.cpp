@@ -1,7 +1,6 @@
 #include "core/SettingsStore.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <algorithm>
 #include <functional>
 #include <span>
@@ -48,31 +47,57 @@ void loadTable(const QString& path, const TableLayout& layout, Table& table, int
   table = std::move(*loaded);
 }
 
-// One table as numbered keys: keys[c] + row for column c, rows 0 (titles) up
-// to the count. Old row keys go first, so rows deleted since the last write
-// cannot linger.
-void writeTableKeys(ProfileFile& ini, const QString& section, const QString& countKey, const Table& table,
-                    const QStringList& keys) {
-  const QRegularExpression rowKey(QStringLiteral("^(%1)\\d+$").arg(keys.join(QLatin1Char('|'))),
-                                  QRegularExpression::CaseInsensitiveOption);
-  ini.eraseKeysIf(section, [&](const QString& key) { return rowKey.match(key).hasMatch(); });
-  const int count = table.dataRowCount();
-  ini.writeInteger(section, countKey, count);
-  if (count == 0) return;
-  for (int row = 0; row <= count; ++row) {
-    for (int column = 0; column < keys.size(); ++column) {
-      ini.writeString(section, keys[column] + QString::number(row), table.cell(row, column));
-    }
-  }
+// Digits only, at least one: the row number of a numbered key.
+bool isNumber(QStringView text) {
+  return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
-// A list as keys first .. first + count - 1, old numbered keys removed first.
+// Whether `digits` are written as this save writes them (no leading zero)
+// and name a number from first to last.
+bool isWrittenNumber(QStringView digits, int first, int last) {
+  if (!isNumber(digits) || (digits.size() > 1 && digits[0] == u'0') || digits.size() > 9) return false;
+  const int number = digits.toInt();
+  return number >= first && number <= last;
+}
+
+// One table as numbered keys: keys[c] + row for column c, rows 0 (titles) up
+// to the count. The keys are written over in place, and only old row keys
+// that this save does not write are removed, so rows deleted since the last
+// write cannot linger: removing and adding back every key made a save of a
+// large table allocate and free all of it again.
+void writeTableKeys(ProfileFile& ini, const QString& section, const QString& countKey, const Table& table,
+                    const QStringList& keys) {
+  const int count = table.dataRowCount();
+  ini.writeInteger(section, countKey, count);
+  if (count > 0) {
+    for (int row = 0; row <= count; ++row) {
+      const QString number = QString::number(row);
+      for (int column = 0; column < keys.size(); ++column) {
+        ini.writeString(section, keys[column] + number, table.cell(row, column));
+      }
+    }
+  }
+  ini.eraseKeysIf(section, [&](const QString& key) {
+    bool numbered = false;
+    for (const QString& name : keys) {
+      if (!key.startsWith(name, Qt::CaseInsensitive)) continue;
+      const QStringView digits = QStringView(key).mid(name.size());
+      if (!isNumber(digits)) continue;
+      if (count > 0 && isWrittenNumber(digits, 0, count)) return false;
+      numbered = true;
+    }
+    return numbered;
+  });
+}
+
+// A list as keys first .. first + count - 1, other numbered keys removed.
 void writeListKeys(ProfileFile& ini, const QString& section, const QString& countKey, const QStringList& values,
                    int first) {
-  static const QRegularExpression numbered(QStringLiteral("^\\d+$"));
-  ini.eraseKeysIf(section, [&](const QString& key) { return numbered.match(key).hasMatch(); });
-  ini.writeInteger(section, countKey, static_cast<int>(values.size()));
-  for (int i = 0; i < values.size(); ++i) ini.writeString(section, QString::number(first + i), values[i]);
+  const int count = static_cast<int>(values.size());
+  ini.writeInteger(section, countKey, count);
+  for (int i = 0; i < count; ++i) ini.writeString(section, QString::number(first + i), values[i]);
+  ini.eraseKeysIf(section,
+                  [&](const QString& key) { return isNumber(key) && !isWrittenNumber(key, first, first + count - 1); });
 }
 
 // Each table's file, layout and place in the data, in the order of saving

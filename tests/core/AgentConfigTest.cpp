@@ -98,5 +98,26 @@ TEST_F(AgentConfig, EmptiedTablesAndListsLeaveNoStaleRows) {
   EXPECT_EQ(ini.readString("FTP", "Naam2"), "Office") << "server slots are no table rows";
 }
 
+// Rows are written over in place; a row key this save does not write (a row
+// gone since, or a number written another way) is removed, other keys stay.
+TEST_F(AgentConfig, AShorterTableKeepsOnlyItsRowsAndChangesValuesInPlace) {
+  write();
+  test::writeText(
+      paths.AgentConfigFile,
+      test::readText(paths.AgentConfigFile).replace("[DiskBackup]\n", "[DiskBackup]\nName01=old\nNamed2=mine\n"));
+  data.diskJobs = Table({diskTableLayout().designTitles, {"N", "Docs 2", "/home/a", "*.*", "Y", "/backup", "-"}});
+  const ProfileFile ini = write();
+  EXPECT_EQ(ini.readInteger("DiskBackup", "Count", -1), 1);
+  EXPECT_EQ(ini.readString("DiskBackup", "Name1"), "Docs 2");
+  EXPECT_EQ(ini.readString("DiskBackup", "Active1"), "N");
+  for (const char* gone : {"Name2", "Active2", "Last2", "Name01"}) {
+    EXPECT_FALSE(ini.keyExists("DiskBackup", gone)) << gone;
+  }
+  EXPECT_EQ(ini.readString("DiskBackup", "Named2"), "mine") << "not a row key";
+  const QStringList keys = ini.keyNames("DiskBackup");
+  EXPECT_EQ(keys.mid(0, 2), QStringList({"Named2", "DefaultTarget"}));
+  EXPECT_EQ(keys.size(), 1 + 6 + 1 + 2 * 7) << keys.join(' ').toStdString();
+}
+
 }  // namespace
 }  // namespace arkwell::core

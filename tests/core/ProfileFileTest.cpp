@@ -111,5 +111,21 @@ TEST(ProfileFile, KeysAreFoundInAnyCaseAfterInsertsAndErases) {
   EXPECT_EQ(readText(path), "[S]\nA=5\na=2\nNew=x\nb=4\n\n[T]\nX=9\n");
 }
 
+// Letters beyond ASCII match as the case-insensitive comparison has them,
+// also where a sign folds to an ASCII letter (the Kelvin sign to k).
+TEST(ProfileFile, KeysBeyondAsciiMatchInAnyCase) {
+  test::TempDir dir;
+  const QString path = qpath(dir, "u.ini");
+  writeText(path, "[S]\nGr\u00f6\u00dfe=1\n\u212aelvin=2\n\u00c9t\u00e9=3\n");
+  ProfileFile ini(path);
+  struct Case {
+    QString asked;
+    QString expected;
+  };
+  const Case cases[] = {{QString::fromUtf8("GR\u00d6\u00dfE"), "1"}, {"kelvin", "2"},    {"KELVIN", "2"},
+                        {QString::fromUtf8("\u00e9T\u00c9"), "3"},   {"Grosse", "none"}, {"Ete", "none"}};
+  for (const Case& c : cases) EXPECT_EQ(ini.readString("S", c.asked, "none"), c.expected) << c.asked.toStdString();
+}
+
 }  // namespace
 }  // namespace arkwell::core
