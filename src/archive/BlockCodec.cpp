@@ -20,20 +20,37 @@ struct BlockCompressor::State {
   libdeflate_compressor* compressor = nullptr;
   z_stream tiny{};  // for tiny inputs, opened at the first one
   bool tinyOpen = false;
-  std::array<char, format::kBlockSize> output{};
+  std::array<char, format::kBlockSize> output;
+
+  ~State() {
+    libdeflate_free_compressor(compressor);
+    if (tinyOpen) deflateEnd(&tiny);
+  }
 };
 
-BlockCompressor::BlockCompressor(int zlibLevel) : state_(std::make_unique<State>()) {
-  state_->level = zlibLevel < 0 ? kZlibDefaultLevel : zlibLevel;
-  state_->compressor = libdeflate_alloc_compressor(state_->level);
+namespace {
+// The state a thread's last compressor left: the immediate backup and the
+// FTP run write an archive per file, and a fresh compressor's tables (some
+// hundred KiB, new pages each time) cost more than such a file.
+thread_local std::unique_ptr<BlockCompressor::State> spareState;
+}  // namespace
+
+BlockCompressor::BlockCompressor(int zlibLevel) {
+  const int level = zlibLevel < 0 ? kZlibDefaultLevel : zlibLevel;
+  if (spareState && spareState->level == level) {
+    state_ = std::move(spareState);
+    return;
+  }
+  state_ = std::make_unique_for_overwrite<State>();  // the output block is not zeroed
+  state_->level = level;
+  state_->compressor = libdeflate_alloc_compressor(level);
   if (state_->compressor == nullptr) {
     throw CompressionFailure("cannot open the compressor (level " + std::to_string(zlibLevel) + ")");
   }
 }
 
 BlockCompressor::~BlockCompressor() {
-  libdeflate_free_compressor(state_->compressor);
-  if (state_->tinyOpen) deflateEnd(&state_->tiny);
+  if (!spareState) spareState = std::move(state_);
 }
 
 CompressedBlock BlockCompressor::compressTiny(const char* input, size_t size, char* output) {

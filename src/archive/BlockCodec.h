@@ -36,10 +36,11 @@ class BlockCompressor {
   // The same, with the compressed bytes going to `output` (kBlockSize bytes).
   CompressedBlock compress(const char* input, size_t size, char* output);
 
+  struct State;
+
  private:
   CompressedBlock compressTiny(const char* input, size_t size, char* output);
 
-  struct State;
   std::unique_ptr<State> state_;
 };
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/RawBuffer.h"
+
 namespace arkwell::archive {
 
 class OutputFile {
@@ -38,7 +40,7 @@ class OutputFile {
 
   int fd_ = -1;
   std::string path_;
-  std::vector<char> buffer_;
+  RawBuffer buffer_;
   size_t used_ = 0;
   int64_t position_ = 0;
 };
@@ -68,7 +70,7 @@ class InputFile {
  private:
   int fd_ = -1;
   std::string path_;
-  std::vector<char> buffer_;
+  RawBuffer buffer_;
   size_t begin_ = 0;
   size_t end_ = 0;
   int64_t offset_ = 0;

@@ -7,8 +7,9 @@ namespace arkwell::archive {
 char* PackedBytes::reserve(size_t size) {
   if (chunks_.empty() || chunks_.back().capacity - chunks_.back().used < size) {
     Chunk chunk;
-    chunk.capacity = std::max(kChunkBytes, size);
-    chunk.data = std::make_unique<char[]>(chunk.capacity);
+    const size_t grown = chunks_.empty() ? kFirstChunkBytes : std::min(kChunkBytes, 2 * chunks_.back().capacity);
+    chunk.capacity = std::max(grown, size);
+    chunk.data = std::make_unique_for_overwrite<char[]>(chunk.capacity);
     chunks_.push_back(std::move(chunk));
   }
   return chunks_.back().data.get() + chunks_.back().used;

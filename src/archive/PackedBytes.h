@@ -34,6 +34,8 @@ class PackedBytes {
   static constexpr size_t kMaxVarint = 10;
 
  private:
+  // Chunks grow from small to this size: a list of one file stays small.
+  static constexpr size_t kFirstChunkBytes = 256;
   static constexpr size_t kChunkBytes = 64 * 1024;
   struct Chunk {
     std::unique_ptr<char[]> data;

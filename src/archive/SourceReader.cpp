@@ -73,8 +73,13 @@ int openSourceFile(const std::string& path, struct stat& st) {
 }
 
 int SourceReader::defaultWorkers() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : static_cast<int>(cores);
+  // Asked once: the answer is read from a system file, three system calls
+  // that an archive of one small file would otherwise pay a few times.
+  static const int workers = [] {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : static_cast<int>(cores);
+  }();
+  return workers;
 }
 
 SourceReader::SourceReader(const PathList& files, int zlibLevel, int workers) : files_(files), parallel_(workers > 1) {

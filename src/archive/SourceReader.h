@@ -26,6 +26,7 @@
 
 #include "archive/BlockCodec.h"
 #include "archive/PathList.h"
+#include "archive/RawBuffer.h"
 
 namespace arkwell::archive {
 
@@ -69,8 +70,8 @@ class SourceReader {
 
  private:
   struct Slot {
-    std::vector<char> input;
-    std::vector<char> output;
+    RawBuffer input;
+    RawBuffer output;
     ssize_t got = 0;
     int error = 0;
     std::atomic<bool> done{true};
