@@ -91,22 +91,27 @@ void RestoreOpener::keep(int fd, std::string folder, bool below, bool made) {
   cachedBelow_ = below;
 }
 
-RestoreOpener::Folder RestoreOpener::walkBelow(const std::string& folder, const std::string& path, bool create) {
-  Folder found;
-  const std::string base = platform::withoutTrailingSlash(folder);
-  if (create && !makeFolders(base)) {
-    found.refusal = "cannot create folder " + base + ": " + reason(errno);
-    return found;
+int RestoreOpener::openFolder(const std::string& folder, bool create, Folder& found, std::string Folder::*cannotOpen) {
+  if (create && !makeFolders(folder)) {
+    found.refusal = "cannot create folder " + folder + ": " + reason(errno);
+    return -1;
   }
-  int dir = ::open(base.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
+  const int dir = ::open(folder.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
   if (dir < 0) {
     if (!create && errno == ENOENT) {
       found.missing = true;
     } else {
-      found.refusal = "cannot open folder " + base + ": " + reason(errno);
+      found.*cannotOpen = "cannot open folder " + folder + ": " + reason(errno);
     }
-    return found;
   }
+  return dir;
+}
+
+RestoreOpener::Folder RestoreOpener::walkBelow(const std::string& folder, const std::string& path, bool create) {
+  Folder found;
+  const std::string base = platform::withoutTrailingSlash(folder);
+  int dir = openFolder(base, create, found, &Folder::refusal);
+  if (dir < 0) return found;
   const std::vector<std::string> parts = platform::pathComponents(path.substr(base == "/" ? 1 : base.size() + 1));
   for (const std::string& part : parts) {
     if (part == "..") {
@@ -182,19 +187,8 @@ RestoreOpener::Folder RestoreOpener::folderOf(const std::string& path, const std
     found = walkBelow(targetFolder, path, create);
   } else {
     const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? "/" : path.substr(0, slash);
-    if (create && !makeFolders(folder)) {
-      found.refusal = "cannot create folder " + folder + ": " + reason(errno);
-      return found;
-    }
-    const int dir = ::open(folder.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
-    if (dir < 0) {
-      if (!create && errno == ENOENT) {
-        found.missing = true;
-      } else {
-        found.failure = "cannot open folder " + folder + ": " + reason(errno);
-      }
-      return found;
-    }
+    const int dir = openFolder(folder, create, found, &Folder::failure);
+    if (dir < 0) return found;
     keep(dir, slash == std::string::npos ? std::string(".") : path.substr(0, slash), false, false);
     found.fd = dir;
     found.name = path.substr(slash == std::string::npos ? 0 : slash + 1);

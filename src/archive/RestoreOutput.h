@@ -81,6 +81,9 @@ class RestoreOpener {
   // name in it; with `create`, missing folders are made.
   Folder folderOf(const std::string& path, const std::string& targetFolder, bool create);
   Folder walkBelow(const std::string& folder, const std::string& path, bool create);
+  // Makes (with `create`) and opens a folder a restore starts from; -1 with
+  // `found` saying why (a failure to open goes to `cannotOpen`).
+  static int openFolder(const std::string& folder, bool create, Folder& found, std::string Folder::*cannotOpen);
   void keep(int fd, std::string folder, bool below, bool made);
 
   std::string cachedFolder_;
