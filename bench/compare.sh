@@ -16,17 +16,7 @@ ARKWELL_BUILD_DIR=build-release CMAKE_BUILD_TYPE=Release bash scripts/build.sh \
   -DARKWELL_BUILD_TESTS=OFF -DARKWELL_BUILD_BENCHMARKS=ON
 tool=$(realpath build-release/bin/arkwellbackup-archive)
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/arkwell-bench-XXXXXX")
-if [ -n "${BENCH_EXTRACT_DIR:-}" ]; then
-  out=$(mktemp -d "$BENCH_EXTRACT_DIR/arkwell-extract-XXXXXX")
-elif [ -d /dev/shm ] && [ -w /dev/shm ]; then
-  out=$(mktemp -d /dev/shm/arkwell-extract-XXXXXX)
-else
-  out=$(mktemp -d "$work/extract-XXXXXX")
-fi
-trap 'rm -rf "$work" "$out"' EXIT
-results=bench/results
-mkdir -p "$results"
+. bench/scratch.sh arkwell-bench
 
 echo "folder: $folder ($(du -sh "$folder" | cut -f1), $(find "$folder" -type f | wc -l) files), $(nproc) cores"
 echo "extracting into: $out ($(df --output=fstype "$out" | tail -1))"

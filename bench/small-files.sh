@@ -25,17 +25,7 @@ cmake --build "$build" --target arkwellbackup-archive one_file_archive_bench --p
 tool=$(realpath "$build/bin/arkwellbackup-archive")
 onefile=$(realpath "$build/bin/one_file_archive_bench")
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/arkwell-small-XXXXXX")
-if [ -n "${BENCH_EXTRACT_DIR:-}" ]; then
-  out=$(mktemp -d "$BENCH_EXTRACT_DIR/arkwell-extract-XXXXXX")
-elif [ -d /dev/shm ] && [ -w /dev/shm ]; then
-  out=$(mktemp -d /dev/shm/arkwell-extract-XXXXXX)
-else
-  out=$(mktemp -d "$work/extract-XXXXXX")
-fi
-trap 'rm -rf "$work" "$out"' EXIT
-results=bench/results
-mkdir -p "$results"
+. bench/scratch.sh arkwell-small
 
 tree=$work/tree
 python3 bench/make-tree.py "$count" "$tree"
