@@ -266,8 +266,7 @@ void ArchiveReader::setStoredTime(int fd, int32_t fileDate) {
     if (moments_.size() >= kMaxKeptMoments) moments_.clear();
     found = moments_.emplace(fileDate, platform::fromDosDateTime(fileDate)).first;
   }
-  const struct timespec times[2] = {{found->second, 0}, {found->second, 0}};
-  ::futimens(fd, times);
+  platform::setFileTime(fd, found->second);
 }
 
 void ArchiveReader::beginEntry(Entry& entry, std::string name, const std::string& targetFolder, Walk mode) {

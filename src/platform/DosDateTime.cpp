@@ -66,13 +66,19 @@ int32_t fileDosDateTime(const std::string& path) {
   return toDosDateTime(st.st_mtim.tv_sec);
 }
 
-bool setFileDosDateTime(int fd, int32_t dosDateTime) {
-  const struct timespec times[2] = {toTimespec(dosDateTime), toTimespec(dosDateTime)};
+// Converted once: each conversion reads the time zone file again.
+bool setFileTime(int fd, std::time_t moment) {
+  const struct timespec times[2] = {{moment, 0}, {moment, 0}};
   return ::futimens(fd, times) == 0;
 }
 
+bool setFileDosDateTime(int fd, int32_t dosDateTime) {
+  return setFileTime(fd, fromDosDateTime(dosDateTime));
+}
+
 bool setFileDosDateTime(const std::string& path, int32_t dosDateTime) {
-  const struct timespec times[2] = {toTimespec(dosDateTime), toTimespec(dosDateTime)};
+  const struct timespec time = toTimespec(dosDateTime);
+  const struct timespec times[2] = {time, time};
   return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 

@@ -24,6 +24,8 @@ int32_t fileDosDateTime(const std::string& path);
 // failure with errno set.
 bool setFileDosDateTime(int fd, int32_t dosDateTime);
 bool setFileDosDateTime(const std::string& path, int32_t dosDateTime);
+// The same with a moment already converted (fromDosDateTime).
+bool setFileTime(int fd, std::time_t moment);
 
 // "yyyy-mm-dd hh:mm:ss" of a DOS date-time, for listings.
 std::string formatDosDateTime(int32_t dosDateTime);
