@@ -1,5 +1,6 @@
 #include "core/ProfileFile.h"
 
+#include <QStringEncoder>
 #include <algorithm>
 
 #include "core/AtomicWrite.h"
@@ -15,6 +16,8 @@ bool sameName(const QString& a, const QString& b) {
 }
 
 QString oneLine(QString value) {
+  // Most values have no line break: one scan for them, and no copy.
+  if (std::none_of(value.cbegin(), value.cend(), [](QChar c) { return c == u'\r' || c == u'\n'; })) return value;
   value.replace(QLatin1String("\r\n"), QLatin1String(" "));
   value.replace(QLatin1Char('\r'), QLatin1Char(' '));
   value.replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -33,73 +36,52 @@ bool parseInteger(const QString& text, int& value) {
 
 ProfileFile::ProfileFile(QString path) : path_(std::move(path)) {
   sections_.push_back(Section{});  // lines before the first header
-  const std::optional<QStringList> lines = readTextLines(path_);
-  existed_ = lines.has_value();
-  if (!lines) return;
-  for (const QString& text : *lines) {
-    const QString trimmed = text.trimmed();
-    if (trimmed.startsWith(QLatin1Char('['))) {
-      const int close = trimmed.indexOf(QLatin1Char(']'));
+  std::optional<QString> text = readWholeText(path_);
+  existed_ = text.has_value();
+  if (!text) return;
+  readText_ = std::move(*text);
+  // Each section's lines counted first, so that none of them is moved while they are read.
+  std::vector<std::size_t> lineCounts{0};
+  forEachLine(readText_, [&](QStringView view) {
+    if (view.trimmed().startsWith(u'[')) lineCounts.push_back(0);
+    ++lineCounts.back();
+  });
+  sections_.reserve(lineCounts.size());
+  sections_.back().lines.reserve(lineCounts.front());
+  forEachLine(readText_, [&](QStringView view) {
+    // Without a copy: a table of many rows is read with every save.
+    Line line{QString::fromRawData(view.data(), view.size())};
+    const QStringView trimmed = view.trimmed();
+    if (trimmed.startsWith(u'[')) {
+      const qsizetype close = trimmed.indexOf(u']');
       Section section;
-      section.name = (close < 0 ? trimmed.mid(1) : trimmed.mid(1, close - 1)).trimmed();
+      section.name = (close < 0 ? trimmed.sliced(1) : trimmed.sliced(1, close - 1)).trimmed().toString();
       section.hasHeader = true;
-      section.lines.push_back(Line{text, {}, false});
+      section.lines.reserve(lineCounts[sections_.size()]);
+      section.lines.push_back(std::move(line));
       sections_.push_back(std::move(section));
-      continue;
+      return;
     }
-    Line line{text, {}, false};
-    const int equals = text.indexOf(QLatin1Char('='));
-    if (equals >= 0 && !trimmed.startsWith(QLatin1Char(';'))) {
-      line.key = text.left(equals).trimmed();
-      line.isEntry = true;
+    const qsizetype equals = view.indexOf(u'=');
+    if (equals >= 0 && !trimmed.startsWith(u';')) {
+      const QStringView key = view.first(equals).trimmed();
+      line.keyStart = key.isEmpty() ? 0 : key.data() - view.data();
+      line.keyLength = key.size();
     }
     sections_.back().lines.push_back(std::move(line));
-  }
+  });
   for (Section& section : sections_) reindex(section);
-}
-
-bool operator==(const CaselessKey& a, const CaselessKey& b) {
-  return a.hash == b.hash && a.text.compare(b.text, Qt::CaseInsensitive) == 0;
-}
-
-size_t qHash(const CaselessKey& key, size_t seed) noexcept {
-  return key.hash ^ seed;
-}
-
-CaselessKey::CaselessKey(QString key) : text(std::move(key)) {
-  // FNV-1a over the folded units, then mixed: keys of a table differ only in
-  // a few trailing digits, and the index's buckets take the low bits.
-  uint64_t folding = 14695981039346656037ULL;
-  for (const QChar c : text) {
-    const char16_t unit = c.unicode();
-    char16_t folded = unit;
-    if (unit < 0x80) {
-      if (unit >= u'A' && unit <= u'Z') folded = static_cast<char16_t>(unit + (u'a' - u'A'));
-    } else if (QChar::isSurrogate(unit)) {
-      folded = 0xD800;  // pairs fold as pairs: equal keys have them in the same places
-    } else {
-      folded = static_cast<char16_t>(QChar::toCaseFolded(static_cast<char32_t>(unit)));
-    }
-    folding = (folding ^ folded) * 1099511628211ULL;
-  }
-  folding ^= folding >> 33;
-  folding *= 0xff51afd7ed558ccdULL;
-  folding ^= folding >> 33;
-  hash = static_cast<size_t>(folding);
-}
-
-void ProfileFile::indexEntry(Section& section, std::size_t position) {
-  CaselessKey key{section.lines[position].key};
-  if (!section.keys.contains(key)) section.keys.insert(std::move(key), position);
 }
 
 void ProfileFile::reindex(Section& section) {
   section.keys.clear();
-  // Sized once: growing it rehashes every key again and again.
-  section.keys.reserve(static_cast<qsizetype>(
-      std::count_if(section.lines.begin(), section.lines.end(), [](const Line& line) { return line.isEntry; })));
+  section.nextGuess = 0;
+  section.keys.reserve(static_cast<std::size_t>(
+      std::count_if(section.lines.begin(), section.lines.end(), [](const Line& line) { return line.isEntry(); })));
+  const auto keyAt = [&](std::size_t position) { return section.lines[position].key(); };
   for (std::size_t i = 0; i < section.lines.size(); ++i) {
-    if (section.lines[i].isEntry) indexEntry(section, i);
+    Line& line = section.lines[i];
+    line.indexed = line.isEntry() && section.keys.insertIfMissing(ProfileKeyIndex::hashOf(line.key()), i, keyAt);
   }
 }
 
@@ -123,9 +105,20 @@ ProfileFile::Section* ProfileFile::findSection(const QString& name) {
   return const_cast<Section*>(std::as_const(*this).findSection(name));
 }
 
-const ProfileFile::Line* ProfileFile::findKey(const Section& section, const QString& key) {
-  const auto found = section.keys.constFind(CaselessKey{key});
-  return found == section.keys.cend() ? nullptr : &section.lines[*found];
+const ProfileFile::Line* ProfileFile::findKey(const Section& section, QStringView key) {
+  const std::size_t guess = section.nextGuess;
+  std::size_t found = ProfileKeyIndex::npos;
+  // Only an indexed line may answer: a later duplicate of its key never does.
+  if (guess < section.lines.size() && section.lines[guess].indexed &&
+      section.lines[guess].key().compare(key, Qt::CaseInsensitive) == 0) {
+    found = guess;
+  } else {
+    found = section.keys.find(key, ProfileKeyIndex::hashOf(key),
+                              [&](std::size_t position) { return section.lines[position].key(); });
+    if (found == ProfileKeyIndex::npos) return nullptr;
+  }
+  section.nextGuess = found + 1;
+  return &section.lines[found];
 }
 
 QString ProfileFile::valueOf(const Line& line) {
@@ -172,7 +165,7 @@ QStringList ProfileFile::keyNames(const QString& section) const {
   QStringList names;
   if (const Section* found = findSection(section)) {
     for (const Line& line : found->lines) {
-      if (line.isEntry && findKey(*found, line.key) == &line) names << line.key;
+      if (line.indexed) names << line.key().toString();
     }
   }
   return names;
@@ -195,9 +188,9 @@ void ProfileFile::writeString(const QString& section, const QString& key, const 
     added.hasHeader = true;
     const Section& last = sections_.back();
     if (!last.lines.empty() && !last.lines.back().text.trimmed().isEmpty()) {
-      sections_.back().lines.push_back(Line{QString(), {}, false});  // a blank line between sections
+      sections_.back().lines.push_back(Line{QString()});  // a blank line between sections
     }
-    added.lines.push_back(Line{QLatin1Char('[') + section + QLatin1Char(']'), {}, false});
+    added.lines.push_back(Line{QLatin1Char('[') + section + QLatin1Char(']')});
     sections_.push_back(std::move(added));
     found = &sections_.back();
   }
@@ -208,16 +201,17 @@ void ProfileFile::writeString(const QString& section, const QString& key, const 
         old.sliced(key.size() + 1) == line) {
       return;
     }
-    entry.text = makeText();
-    entry.key = key;
+    entry = Line{makeText(), 0, key.size(), true};
   } else {
     // After the section's last entry, so trailing blank lines stay between sections.
     auto insertAt = found->lines.end();
-    while (insertAt != found->lines.begin() + 1 && std::prev(insertAt)->text.trimmed().isEmpty()) --insertAt;
+    while (insertAt != found->lines.begin() + 1 && QStringView(std::prev(insertAt)->text).trimmed().isEmpty()) {
+      --insertAt;
+    }
     // Only blank lines follow, so no indexed entry moves.
     const auto position = static_cast<std::size_t>(insertAt - found->lines.begin());
-    found->lines.insert(insertAt, Line{makeText(), key, true});
-    found->keys.insert(CaselessKey{key}, position);  // not there: it was just looked up
+    found->lines.insert(insertAt, Line{makeText(), 0, key.size(), true});
+    found->keys.insert(ProfileKeyIndex::hashOf(key), position);  // not there: it was just looked up
   }
   dirty_ = true;
 }
@@ -238,14 +232,14 @@ void ProfileFile::eraseSection(const QString& section) {
 }
 
 void ProfileFile::eraseKey(const QString& section, const QString& key) {
-  eraseKeysIf(section, [&](const QString& name) { return sameName(name, key); });
+  eraseKeysIf(section, [&](QStringView name) { return name.compare(key, Qt::CaseInsensitive) == 0; });
 }
 
-void ProfileFile::eraseKeysIf(const QString& section, const std::function<bool(const QString& key)>& matches) {
+void ProfileFile::eraseKeysIf(const QString& section, const std::function<bool(QStringView key)>& matches) {
   for (Section& s : sections_) {
     if (!s.hasHeader || !sameName(s.name, section)) continue;
     const auto before = s.lines.size();
-    std::erase_if(s.lines, [&](const Line& line) { return line.isEntry && matches(line.key); });
+    std::erase_if(s.lines, [&](const Line& line) { return line.isEntry() && matches(line.key()); });
     if (s.lines.size() != before) {
       reindex(s);
       dirty_ = true;
@@ -255,13 +249,21 @@ void ProfileFile::eraseKeysIf(const QString& section, const std::function<bool(c
 
 void ProfileFile::flush() {
   if (!dirty_ && existed_) return;
-  QByteArray bytes;
+  // Encoded straight into one buffer: a copy per line made a large table's save allocate for every key.
+  qsizetype units = 0;
+  for (const Section& section : sections_) {
+    for (const Line& line : section.lines) units += line.text.size() + 1;
+  }
+  QByteArray bytes(units * 3, Qt::Uninitialized);  // UTF-8 takes at most three bytes per UTF-16 unit
+  char* out = bytes.data();
+  QStringEncoder encoder(QStringEncoder::Utf8);
   for (const Section& section : sections_) {
     for (const Line& line : section.lines) {
-      bytes += line.text.toUtf8();
-      bytes += '\n';
+      out = encoder.appendToBuffer(out, line.text);
+      *out++ = '\n';
     }
   }
+  bytes.truncate(out - bytes.constData());
   QString error;
   if (!replaceFileContents(path_, bytes, &error, ownerOnly_)) throw unableToWrite(path_, error);
   existed_ = true;

@@ -10,24 +10,15 @@
 // Changes are held in memory until flush(), which replaces the file
 // atomically (a new file, then a rename), so a crash never leaves half a file.
 // Text is UTF-8; lines are written with LF.
-#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <functional>
 #include <vector>
 
-namespace arkwell::core {
+#include "core/ProfileKeyIndex.h"
 
-// A key as the profile file's index compares it: letter case ignored as by
-// QString's case-insensitive comparison, without a folded copy per lookup.
-// Its hash is worked out once: the index rehashes every key as it grows.
-struct CaselessKey {
-  explicit CaselessKey(QString key);
-  QString text;
-  size_t hash = 0;
-};
-bool operator==(const CaselessKey& a, const CaselessKey& b);
-size_t qHash(const CaselessKey& key, size_t seed = 0) noexcept;
+namespace arkwell::core {
 
 class ProfileFile {
  public:
@@ -59,7 +50,7 @@ class ProfileFile {
   void eraseSection(const QString& section);
   void eraseKey(const QString& section, const QString& key);
   // Removes, in one pass, every key of the section that `matches`.
-  void eraseKeysIf(const QString& section, const std::function<bool(const QString& key)>& matches);
+  void eraseKeysIf(const QString& section, const std::function<bool(QStringView key)>& matches);
 
   // The file is created, and kept, readable by its owner only (it may hold passwords).
   void setOwnerOnly(bool ownerOnly) { ownerOnly_ = ownerOnly; }
@@ -69,28 +60,34 @@ class ProfileFile {
 
  private:
   struct Line {
-    QString text;  // as read or as last written
-    QString key;   // empty for headers, comments and other lines
-    bool isEntry = false;
+    // As read (a view into the text read, without a copy of its own) or as last written.
+    QString text;
+    qsizetype keyStart = 0;
+    qsizetype keyLength = -1;  // -1 for headers, comments and other lines
+    bool indexed = false;      // the first entry of its key, the one the index gives
+    bool isEntry() const { return keyLength >= 0; }
+    QStringView key() const { return QStringView(text).sliced(keyStart, keyLength); }
   };
   struct Section {
     QString name;  // empty for the lines before the first header
     bool hasHeader = false;
     std::vector<Line> lines;
-    // Key (letter case ignored) to the line of its first entry: a save of a
-    // table of many rows looks up every key, and a scan each time made it
-    // quadratic.
-    QHash<CaselessKey, std::size_t> keys;
+    // Key to the line of its first entry: a save of a table of many rows
+    // looks up every key, and a scan each time made it quadratic.
+    ProfileKeyIndex keys;
+    // Where the next key is looked for first: a table is written in the
+    // order it was read, and the index's slots lie all over memory.
+    mutable std::size_t nextGuess = 0;
   };
 
   const Section* findSection(const QString& name) const;
   Section* findSection(const QString& name);
-  static const Line* findKey(const Section& section, const QString& key);
-  // Puts the entry at `position` into the section's index unless its key is there already.
-  static void indexEntry(Section& section, std::size_t position);
+  static const Line* findKey(const Section& section, QStringView key);
   static void reindex(Section& section);
   static QString valueOf(const Line& line);
 
+  // The text read: lines not written since point into it.
+  QString readText_;
   QString path_;
   bool existed_ = false;
   bool dirty_ = false;

@@ -70,18 +70,21 @@ void writeTableKeys(ProfileFile& ini, const QString& section, const QString& cou
   const int count = table.dataRowCount();
   ini.writeInteger(section, countKey, count);
   if (count > 0) {
+    QString name;  // one buffer for every key: no allocation per key
     for (int row = 0; row <= count; ++row) {
       const QString number = QString::number(row);
       for (int column = 0; column < keys.size(); ++column) {
-        ini.writeString(section, keys[column] + number, table.cell(row, column));
+        name.resize(0);
+        name.append(keys[column]).append(number);
+        ini.writeString(section, name, table.cell(row, column));
       }
     }
   }
-  ini.eraseKeysIf(section, [&](const QString& key) {
+  ini.eraseKeysIf(section, [&](QStringView key) {
     bool numbered = false;
     for (const QString& name : keys) {
       if (!key.startsWith(name, Qt::CaseInsensitive)) continue;
-      const QStringView digits = QStringView(key).mid(name.size());
+      const QStringView digits = key.sliced(name.size());
       if (!isNumber(digits)) continue;
       if (count > 0 && isWrittenNumber(digits, 0, count)) return false;
       numbered = true;
@@ -97,7 +100,7 @@ void writeListKeys(ProfileFile& ini, const QString& section, const QString& coun
   ini.writeInteger(section, countKey, count);
   for (int i = 0; i < count; ++i) ini.writeString(section, QString::number(first + i), values[i]);
   ini.eraseKeysIf(section,
-                  [&](const QString& key) { return isNumber(key) && !isWrittenNumber(key, first, first + count - 1); });
+                  [&](QStringView key) { return isNumber(key) && !isWrittenNumber(key, first, first + count - 1); });
 }
 
 // Each table's file, layout and place in the data, in the order of saving

@@ -38,11 +38,8 @@ std::optional<QString> readWholeText(const QString& path) {
 }
 
 QStringList splitLines(const QString& text) {
-  QStringList lines = text.split(QLatin1Char('\n'));
-  if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();  // after the last line break
-  for (QString& line : lines) {
-    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-  }
+  QStringList lines;
+  forEachLine(text, [&](QStringView line) { lines.append(line.toString()); });
   return lines;
 }
 

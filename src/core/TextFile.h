@@ -4,6 +4,7 @@
 // atomically.
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <optional>
 
 namespace arkwell::core {
@@ -11,6 +12,19 @@ namespace arkwell::core {
 // Text cut into lines at LF or CR LF, without their line breaks and without
 // an empty line after the last break. The one line rule of the text files.
 QStringList splitLines(const QString& text);
+// Calls `visit` with each of those lines, as views into `text`.
+template <typename Visit>
+void forEachLine(QStringView text, Visit&& visit) {
+  qsizetype start = 0;
+  while (start < text.size()) {
+    qsizetype end = text.indexOf(u'\n', start);
+    const qsizetype next = end < 0 ? text.size() : end + 1;
+    if (end < 0) end = text.size();
+    if (end > start && text[end - 1] == u'\r') --end;
+    visit(text.sliced(start, end - start));
+    start = next;
+  }
+}
 
 // The whole file as text; nullopt when it does not exist. Throws CoreError
 // naming the file when it exists but cannot be read.

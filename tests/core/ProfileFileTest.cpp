@@ -98,6 +98,7 @@ TEST(ProfileFile, KeysAreFoundInAnyCaseAfterInsertsAndErases) {
   writeText(path, "[S]\nA=1\na=2\nB=3\n\n[T]\nX=9\n");
   ProfileFile ini(path);
   EXPECT_EQ(ini.readString("s", "a"), "1") << "the first of duplicate keys";
+  EXPECT_EQ(ini.readString("S", "A"), "1") << "again: not the duplicate on the line after it";
   ini.writeString("S", "New", "x");
   EXPECT_EQ(ini.readString("S", "NEW"), "x");
   ini.eraseKey("S", "b");
