@@ -246,7 +246,9 @@ TEST_F(DiskRestore, ATargetInUseIsLeftAlone) {
     // Root opens every file, but not even root renames or replaces an immutable one.
     const test::Unchangeable locked(file(6));
     ASSERT_TRUE(locked.holds()) << locked.why();
-    if (::geteuid() != 0) ASSERT_EQ(::chmod(file(6).c_str(), 0), 0);
+    if (::geteuid() != 0) {
+      ASSERT_EQ(::chmod(file(6).c_str(), 0), 0);
+    }
     ASSERT_TRUE(run.restore(archivePath, "Docs", choose({6, 7})));
   }
   EXPECT_EQ(test::readFile(file(6)), "changed");
