@@ -78,10 +78,10 @@ void ProfileFile::reindex(Section& section) {
   section.nextGuess = 0;
   section.keys.reserve(static_cast<std::size_t>(
       std::count_if(section.lines.begin(), section.lines.end(), [](const Line& line) { return line.isEntry(); })));
-  const auto keyAt = [&](std::size_t position) { return section.lines[position].key(); };
   for (std::size_t i = 0; i < section.lines.size(); ++i) {
     Line& line = section.lines[i];
-    line.indexed = line.isEntry() && section.keys.insertIfMissing(ProfileKeyIndex::hashOf(line.key()), i, keyAt);
+    line.indexed =
+        line.isEntry() && section.keys.insertIfMissing(ProfileKeyIndex::hashOf(line.key()), i, keysOf(section));
   }
 }
 
@@ -113,8 +113,7 @@ const ProfileFile::Line* ProfileFile::findKey(const Section& section, QStringVie
       section.lines[guess].key().compare(key, Qt::CaseInsensitive) == 0) {
     found = guess;
   } else {
-    found = section.keys.find(key, ProfileKeyIndex::hashOf(key),
-                              [&](std::size_t position) { return section.lines[position].key(); });
+    found = section.keys.find(key, ProfileKeyIndex::hashOf(key), keysOf(section));
     if (found == ProfileKeyIndex::npos) return nullptr;
   }
   section.nextGuess = found + 1;
@@ -211,7 +210,7 @@ void ProfileFile::writeString(const QString& section, const QString& key, const 
     // Only blank lines follow, so no indexed entry moves.
     const auto position = static_cast<std::size_t>(insertAt - found->lines.begin());
     found->lines.insert(insertAt, Line{makeText(), 0, key.size(), true});
-    found->keys.insert(ProfileKeyIndex::hashOf(key), position);  // not there: it was just looked up
+    found->keys.insertIfMissing(ProfileKeyIndex::hashOf(key), position, keysOf(*found));
   }
   dirty_ = true;
 }

@@ -83,6 +83,10 @@ class ProfileFile {
   const Section* findSection(const QString& name) const;
   Section* findSection(const QString& name);
   static const Line* findKey(const Section& section, QStringView key);
+  // The index's way to a position's key.
+  static auto keysOf(const Section& section) {
+    return [&section](std::size_t position) { return section.lines[position].key(); };
+  }
   static void reindex(Section& section);
   static QString valueOf(const Line& line);
 

@@ -37,15 +37,6 @@ void ProfileKeyIndex::reserve(std::size_t count) {
   if (slotCount > slots_.size()) grow(slotCount);
 }
 
-void ProfileKeyIndex::insert(std::uint32_t hash, std::size_t position) {
-  if ((count_ + 1) * 2 > slots_.size()) grow(slots_.empty() ? 16 : slots_.size() * 2);
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t i = hash & mask;
-  while (slots_[i].position != 0) i = (i + 1) & mask;
-  slots_[i] = Slot{hash, static_cast<std::uint32_t>(position + 1)};
-  ++count_;
-}
-
 void ProfileKeyIndex::grow(std::size_t slotCount) {
   std::vector<Slot> old(slotCount);
   old.swap(slots_);

@@ -23,33 +23,19 @@ class ProfileKeyIndex {
   template <typename KeyAt>
   std::size_t find(QStringView key, std::uint32_t hash, const KeyAt& keyAt) const {
     if (slots_.empty()) return npos;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-      const Slot& slot = slots_[i];
-      if (slot.position == 0) return npos;
-      if (slot.hash == hash && keyAt(slot.position - 1).compare(key, Qt::CaseInsensitive) == 0) {
-        return slot.position - 1;
-      }
-    }
+    const Slot& slot = slots_[slotFor(key, hash, keyAt)];
+    return slot.position == 0 ? npos : slot.position - 1;
   }
-  // Adds a key that is not there yet.
-  void insert(std::uint32_t hash, std::size_t position);
   // Adds the key at `position` unless a matching key is there (the first
   // wins); one probe for both. Returns whether it was added.
   template <typename KeyAt>
   bool insertIfMissing(std::uint32_t hash, std::size_t position, const KeyAt& keyAt) {
     if ((count_ + 1) * 2 > slots_.size()) grow(slots_.empty() ? 16 : slots_.size() * 2);
-    const std::size_t mask = slots_.size() - 1;
-    const QStringView key = keyAt(position);
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-      Slot& slot = slots_[i];
-      if (slot.position == 0) {
-        slot = Slot{hash, static_cast<std::uint32_t>(position + 1)};
-        ++count_;
-        return true;
-      }
-      if (slot.hash == hash && keyAt(slot.position - 1).compare(key, Qt::CaseInsensitive) == 0) return false;
-    }
+    Slot& slot = slots_[slotFor(keyAt(position), hash, keyAt)];
+    if (slot.position != 0) return false;
+    slot = Slot{hash, static_cast<std::uint32_t>(position + 1)};
+    ++count_;
+    return true;
   }
 
  private:
@@ -57,6 +43,18 @@ class ProfileKeyIndex {
     std::uint32_t hash = 0;
     std::uint32_t position = 0;  // the line's position + 1; 0 for an empty slot
   };
+  // The slot of a matching key, or else the empty slot where it would go.
+  template <typename KeyAt>
+  std::size_t slotFor(QStringView key, std::uint32_t hash, const KeyAt& keyAt) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot& slot = slots_[i];
+      if (slot.position == 0 ||
+          (slot.hash == hash && keyAt(slot.position - 1).compare(key, Qt::CaseInsensitive) == 0)) {
+        return i;
+      }
+    }
+  }
   void grow(std::size_t slotCount);
 
   std::vector<Slot> slots_;

@@ -17,10 +17,9 @@ constexpr int kDosLastYear = kDosEpochYear + 127;
 constexpr uint32_t kDosMin = (1u << 16) | (1u << 21);
 constexpr uint32_t kDosMax = (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u;
 
-struct timespec toTimespec(int32_t dosDateTime) {
+struct timespec toTimespec(std::time_t moment) {
   struct timespec ts {};
-  ts.tv_sec = fromDosDateTime(dosDateTime);
-  ts.tv_nsec = 0;
+  ts.tv_sec = moment;
   return ts;
 }
 
@@ -66,18 +65,13 @@ int32_t fileDosDateTime(const std::string& path) {
   return toDosDateTime(st.st_mtim.tv_sec);
 }
 
-// Converted once: each conversion reads the time zone file again.
 bool setFileTime(int fd, std::time_t moment) {
-  const struct timespec times[2] = {{moment, 0}, {moment, 0}};
+  const struct timespec times[2] = {toTimespec(moment), toTimespec(moment)};
   return ::futimens(fd, times) == 0;
 }
 
-bool setFileDosDateTime(int fd, int32_t dosDateTime) {
-  return setFileTime(fd, fromDosDateTime(dosDateTime));
-}
-
 bool setFileDosDateTime(const std::string& path, int32_t dosDateTime) {
-  const struct timespec time = toTimespec(dosDateTime);
+  const struct timespec time = toTimespec(fromDosDateTime(dosDateTime));
   const struct timespec times[2] = {time, time};
   return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }

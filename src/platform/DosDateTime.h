@@ -20,11 +20,10 @@ std::time_t fromDosDateTime(int32_t dosDateTime);
 // naming the file when it cannot be read.
 int32_t fileDosDateTime(const std::string& path);
 
-// Sets modification and access time of an open file or a path. Return false on
-// failure with errno set.
-bool setFileDosDateTime(int fd, int32_t dosDateTime);
+// Sets modification and access time of a path, or of an open file to a moment
+// converted once before (each conversion reads the time zone file again).
+// Return false on failure with errno set.
 bool setFileDosDateTime(const std::string& path, int32_t dosDateTime);
-// The same with a moment already converted (fromDosDateTime).
 bool setFileTime(int fd, std::time_t moment);
 
 // "yyyy-mm-dd hh:mm:ss" of a DOS date-time, for listings.
