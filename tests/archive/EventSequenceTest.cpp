@@ -148,7 +148,9 @@ TEST_F(EventSequence, OnlyACompleteArchiveEverStandsUnderItsName) {
   EXPECT_NE(engine.ErrorMessage().find(dir / "a.002 already exists"), std::string::npos) << engine.ErrorMessage();
   EXPECT_EQ(folder(), before) << "continuation volumes it did not write are never overwritten";
   for (const auto& [name, bytes] : before) {
-    if (name != "a.KBU") ASSERT_EQ(::unlink((dir / name).c_str()), 0) << name;
+    if (name != "a.KBU") {
+      ASSERT_EQ(::unlink((dir / name).c_str()), 0) << name;
+    }
   }
   ASSERT_TRUE(engine.Backup({dir / "src/*.*"}, dir / "a.KBU")) << engine.ErrorMessage();
   EXPECT_NE(folder(), before) << "a complete archive does take the first volume's place";

@@ -136,7 +136,9 @@ TEST(RestoreMode, ReplacedFilesKeepTheirPermissionsAndLinksStayRefused) {
     test::writeFile(dir / "out/" + e.name, "old");
     ASSERT_EQ(::chmod((dir / "out/" + e.name).c_str(), e.mode), 0);
   }
-  if (root) ASSERT_EQ(::chown((dir / "out/b.txt").c_str(), 4321, 4322), 0);
+  if (root) {
+    ASSERT_EQ(::chown((dir / "out/b.txt").c_str(), 4321, 4322), 0);
+  }
   test::writeFile(dir / "outside/c.txt", "outside c");
   test::writeFile(dir / "outside/f.txt", "outside f");
   ASSERT_EQ(::symlink((dir / "outside/c.txt").c_str(), (dir / "out/c.txt").c_str()), 0);

@@ -102,7 +102,9 @@ TEST_F(Volumes, AContinuationVolumeOfAnotherArchiveIsNeverOverwritten) {
     test::TempDir out;
     TBackupFile full;
     full.MaxSize = format::kVolumeReserve + 50000;
-    if (!appearsWhileWriting) ASSERT_TRUE(full.Backup({dir / "src/*.*"}, out / "m.KBU")) << full.ErrorMessage();
+    if (!appearsWhileWriting) {
+      ASSERT_TRUE(full.Backup({dir / "src/*.*"}, out / "m.KBU")) << full.ErrorMessage();
+    }
     TBackupFile incremental;
     incremental.MaxSize = format::kVolumeReserve + 50000;
     if (appearsWhileWriting) {
