@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -57,11 +58,15 @@ Files filesIn(const std::string& folder) {
 }
 
 // Runs `work` in a child process whose write `n` is a crash; the child's
-// exit status (kCrashExitStatus when the cut was reached), or -1.
-int exitStatusOfCrashAt(long n, const std::function<void()>& work) {
+// exit status (kCrashExitStatus when the cut was reached), or -1. The child's
+// temporary files go to `tempFolder`: a cut run leaves them behind, and they
+// must go with the test's own folder, not stay in the system's.
+int exitStatusOfCrashAt(long n, const std::string& tempFolder, const std::function<void()>& work) {
+  test::makeFolder(tempFolder);
   std::fflush(nullptr);
   const pid_t child = ::fork();
   if (child == 0) {
+    ::setenv("TMPDIR", tempFolder.c_str(), 1);
     faults::arm(n, faults::Fault::crash);
     work();
     ::_exit(0);
@@ -208,7 +213,7 @@ TEST_F(CrashPoints, ABackupAndItsSaveCutOrFailedAtEveryWriteLoseNothing) {
       World world(root);
       const Before before{filesIn(world.dest()), filesIn(world.data())};
       if (fault == faults::Fault::crash) {
-        EXPECT_EQ(exitStatusOfCrashAt(n, [&] { world.runAndSave(); }), faults::kCrashExitStatus)
+        EXPECT_EQ(exitStatusOfCrashAt(n, dir / "child-tmp", [&] { world.runAndSave(); }), faults::kCrashExitStatus)
             << label << ": the cut was reached";
         checkNothingLost(world, before, filesIn(world.data()), newData, label);
       } else {
@@ -257,7 +262,8 @@ TEST_F(CrashPoints, ARestoreCutOrFailedAtEveryWriteLeavesEachFileWholeOldOrNew) 
       test::TempDir target;
       prepareTarget(target.path());
       if (fault == faults::Fault::crash) {
-        EXPECT_EQ(exitStatusOfCrashAt(n, [&] { archive::TBackupFile().Restore(dir / "r.KBU", target.path()); }),
+        EXPECT_EQ(exitStatusOfCrashAt(n, dir / "child-tmp",
+                                      [&] { archive::TBackupFile().Restore(dir / "r.KBU", target.path()); }),
                   faults::kCrashExitStatus)
             << label;
       } else {
