@@ -59,14 +59,25 @@ void takeOverPermissions(int fd, const struct stat& st) {
   if (asRoot) (void)::fchown(fd, st.st_uid, st.st_gid);
 }
 
-// The file in folder `dir`: written under a temporary name beside `name`.
-// A file seen there already is checked now; otherwise putInPlace looks.
-RestoreOpen createIn(int dir, const std::string& name, const std::string& path, const TargetLook* seen) {
+// The file in folder `dir`: written without a name where it is expected to
+// be new and the folder allows that (`anonymous`, cleared when it does not),
+// else under a temporary name beside `name`. A file seen there already is
+// checked now; otherwise putInPlace looks.
+RestoreOpen createIn(int dir, const std::string& name, const std::string& path, const TargetLook* seen,
+                     bool& anonymous) {
   const bool replaces = seen != nullptr && seen->kind == TargetLook::Kind::present;
   RestoreOpen opened;
   if (replaces && !replaceable(dir, name, seen->st, path, opened.refusal, opened.failure)) return opened;
   opened.finalName = name;
   opened.path = path;
+  if (!replaces && anonymous) {
+    opened.fd = platform::createAnonymousFile(dir, 0666);
+    if (opened.fd >= 0) {
+      opened.folderFd = dir;
+      return opened;
+    }
+    anonymous = false;
+  }
   opened.fd = platform::createTemporarySibling(dir, name, 0666, opened.temporaryName);
   if (opened.fd < 0) return failedOpen("cannot create " + path + ": " + reason(errno));
   if (replaces) takeOverPermissions(opened.fd, seen->st);
@@ -88,6 +99,7 @@ void RestoreOpener::keep(int fd, std::string folder, bool below, bool made) {
   createdInCached_.clear();
   cachedFolder_ = std::move(folder);
   cachedBelow_ = below;
+  anonymousInCached_ = true;
 }
 
 int RestoreOpener::openFolder(const std::string& folder, bool create, Folder& found, std::string Folder::*cannotOpen) {
@@ -222,7 +234,7 @@ RestoreOpen RestoreOpener::open(const std::string& path, const std::string& targ
   const Folder folder = folderOf(path, targetFolder, true);
   if (!folder.refusal.empty()) return refusedOpen(folder.refusal);
   if (folder.fd < 0) return failedOpen(folder.failure);
-  RestoreOpen opened = createIn(folder.fd, folder.name, path, seen);
+  RestoreOpen opened = createIn(folder.fd, folder.name, path, seen, anonymousInCached_);
   if (cachedMade_ && opened.fd >= 0) createdInCached_.insert(folder.name);
   return opened;
 }
@@ -275,20 +287,22 @@ bool LinkFreeCheck::reachable(const std::string& path, const std::string& target
 Placement putInPlace(const RestoreOpen& opened) {
   Placement result;
   const int dir = opened.folderFd;
-  const char* temporary = opened.temporaryName.c_str();
+  const bool anonymous = opened.temporaryName.empty();
   const char* name = opened.finalName.c_str();
   const auto failed = [&](int err) {
     result.failure = "cannot put " + opened.path + " in place: " + reason(err);
     return result;
   };
+  std::string named;  // an anonymous file's temporary name, once it needs one
   if (!opened.replacesSeenFile) {
     // Nothing was looked at: a free name is taken without a look, and never
     // replaces what may have appeared there meanwhile.
-    if (::renameat2(dir, temporary, dir, name, RENAME_NOREPLACE) == 0) {
+    if (anonymous ? platform::linkAnonymousFile(opened.fd, dir, opened.finalName)
+                  : ::renameat2(dir, opened.temporaryName.c_str(), dir, name, RENAME_NOREPLACE) == 0) {
       result.placed = true;
       return result;
     }
-    if (errno != EEXIST && errno != EINVAL && errno != ENOSYS) return failed(errno);
+    if (errno != EEXIST && (anonymous || (errno != EINVAL && errno != ENOSYS))) return failed(errno);
     struct stat st {};
     if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
       result.foundFile = true;
@@ -297,8 +311,15 @@ Placement putInPlace(const RestoreOpen& opened) {
     } else if (errno != ENOENT) {
       return failed(errno);
     }
+    // Replacing takes a rename, and a rename takes a name.
+    if (anonymous && !platform::nameAnonymousFile(opened.fd, dir, opened.finalName, named)) return failed(errno);
   }
-  if (::renameat(dir, temporary, dir, name) != 0) return failed(errno);
+  const std::string& temporary = anonymous ? named : opened.temporaryName;
+  if (::renameat(dir, temporary.c_str(), dir, name) != 0) {
+    const int err = errno;
+    if (anonymous) ::unlinkat(dir, temporary.c_str(), 0);
+    return failed(err);
+  }
   result.placed = true;
   return result;
 }

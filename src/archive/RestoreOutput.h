@@ -4,6 +4,8 @@
 // land outside that folder. A restored file is written under a temporary
 // name in its folder and put in place only once it is complete, so a restore
 // that stops in the middle of a file never damages the file it would replace.
+// Where the system allows it, a file expected to be new is written without
+// any name and named once complete, so a restore cut short leaves nothing.
 #include <sys/stat.h>
 
 #include <string>
@@ -16,7 +18,7 @@ struct RestoreOpen {
   // Its folder, for putting it in place. It belongs to the opener and stays
   // open until the opener's next look or open: the caller never closes it.
   int folderFd = -1;
-  std::string temporaryName;
+  std::string temporaryName;  // empty for a file written without a name
   std::string finalName;
   std::string path;  // the restored file, for messages
   // A file found at the final name when opening was checked and its
@@ -93,6 +95,7 @@ class RestoreOpener {
   // there since, so looking at any other name needs no question.
   bool cachedMade_ = false;
   std::unordered_set<std::string> createdInCached_;
+  bool anonymousInCached_ = true;  // files without a name may be tried in it
   // A folder a look found missing: the files after it in it are not there
   // either, until the restore creates something.
   std::string missingFolder_;

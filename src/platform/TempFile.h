@@ -25,6 +25,22 @@ inline constexpr const char* kTemporaryMark = ".arkwelltmp";
 // `temporaryName`. Returns the descriptor, or -1 with errno set.
 int createTemporarySibling(int dir, const std::string& name, mode_t mode, std::string& temporaryName);
 
+// Files made without a name in a folder (where the system allows it) and
+// named only once complete: nothing of one cut short is ever seen or left
+// behind, and a new name costs one change of the folder instead of two.
+// -1 with errno set when this folder's file system or this process cannot
+// (the caller then writes a named temporary file instead).
+int createAnonymousFile(int dir, mode_t mode);
+// Gives the anonymous file open as `fd` the name `name` in `dir`; never
+// replaces anything (false with errno EEXIST then).
+bool linkAnonymousFile(int fd, int dir, const std::string& name);
+// Gives it a temporary name beside `name` (see createTemporarySibling), so
+// that a rename can put it in the place of a file that stands at `name`.
+bool nameAnonymousFile(int fd, int dir, const std::string& name, std::string& temporaryName);
+// false: createAnonymousFile always declines, so that tests reach the named
+// way on any system.
+void allowAnonymousFiles(bool allow);
+
 // Renames `from` to `to` unless `to` exists (then false with errno EEXIST);
 // on file systems without that kind of rename, by a link and an unlink.
 bool renameNoReplace(const std::string& from, const std::string& to);

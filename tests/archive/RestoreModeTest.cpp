@@ -8,6 +8,7 @@
 #include "archive/ArchiveTestSupport.h"
 #include "archive/BackupFile.h"
 #include "platform/DosDateTime.h"
+#include "platform/TempFile.h"
 #include "support/TempDir.h"
 
 namespace arkwell::archive {
@@ -115,7 +116,7 @@ TEST(RestoreMode, DecidesForEveryFileOfEveryFolder) {
 // A restored file that replaces one keeps that one's permissions (and owner,
 // for root), whether the file was seen before writing or found only when put
 // in place; a link in a file's place is refused either way.
-TEST(RestoreMode, ReplacedFilesKeepTheirPermissionsAndLinksStayRefused) {
+void replacedFilesKeepTheirPermissionsAndLinksStayRefused() {
   test::TempDir dir;
   test::ArchiveBuilder()
       .header("t", 0, 6)
@@ -169,6 +170,17 @@ TEST(RestoreMode, ReplacedFilesKeepTheirPermissionsAndLinksStayRefused) {
   struct stat link {};
   ASSERT_EQ(::lstat((dir / "out/c.txt").c_str(), &link), 0);
   EXPECT_TRUE(S_ISLNK(link.st_mode));
+}
+
+// Both ways of writing a restored file: without a name where the system
+// allows it, and under a temporary name.
+TEST(RestoreMode, ReplacedFilesKeepTheirPermissionsAndLinksStayRefused) {
+  for (const bool anonymous : {true, false}) {
+    SCOPED_TRACE(anonymous ? "files without a name" : "named temporary files");
+    platform::allowAnonymousFiles(anonymous);
+    replacedFilesKeepTheirPermissionsAndLinksStayRefused();
+    platform::allowAnonymousFiles(true);
+  }
 }
 
 class RestorePlacement : public ::testing::Test {

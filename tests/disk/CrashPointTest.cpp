@@ -284,5 +284,33 @@ TEST_F(CrashPoints, ARestoreCutOrFailedAtEveryWriteLeavesEachFileWholeOldOrNew) 
   }
 }
 
+// Files new to their folder are written without a name and named once
+// whole: a restore cut anywhere leaves whole files and nothing else.
+TEST_F(CrashPoints, ARestoreCutInAnEmptyFolderLeavesOnlyWholeFiles) {
+  const Files sources = {{"a.txt", "new a"}, {"big.bin", noise(5 * 16384 + 7, 9)}, {"c.txt", "new c"}};
+  for (const auto& [name, bytes] : sources) test::writeFile(dir / ("src/" + name), bytes);
+  ASSERT_TRUE(archive::TBackupFile().Backup({dir / "src/*.*"}, dir / "r.KBU"));
+  long writes = 0;
+  {
+    test::TempDir target;
+    faults::count();
+    ASSERT_TRUE(archive::TBackupFile().Restore(dir / "r.KBU", target.path()));
+    writes = faults::seen();
+    faults::disarm();
+  }
+  ASSERT_GE(writes, 3);
+  for (long n = 1; n <= writes; ++n) {
+    test::TempDir target;
+    EXPECT_EQ(exitStatusOfCrashAt(n, dir / "child-tmp",
+                                  [&] { archive::TBackupFile().Restore(dir / "r.KBU", target.path()); }),
+              faults::kCrashExitStatus);
+    for (const auto& [name, bytes] : filesIn(target.path())) {
+      EXPECT_FALSE(isTemporary(name)) << "cut at write " << n << ": " << name << " left behind";
+      EXPECT_TRUE(sources.contains(name) && bytes == sources.at(name))
+          << "cut at write " << n << ": " << name << " is not whole";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace arkwell::disk
