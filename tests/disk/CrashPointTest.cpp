@@ -187,6 +187,18 @@ void checkNextRunSucceeds(World& world, const std::string& label) {
   }
 }
 
+// The writes of an undisturbed restore into a fresh folder that `prepare`
+// filled first; -1 when it failed.
+long writesOfRestore(const std::string& archive, const std::function<void(const std::string&)>& prepare) {
+  test::TempDir target;
+  prepare(target.path());
+  faults::count();
+  const bool restored = archive::TBackupFile().Restore(archive, target.path());
+  const long writes = faults::seen();
+  faults::disarm();
+  return restored ? writes : -1;
+}
+
 class CrashPoints : public test::RunFixture {};
 
 TEST_F(CrashPoints, ABackupAndItsSaveCutOrFailedAtEveryWriteLoseNothing) {
@@ -245,15 +257,7 @@ TEST_F(CrashPoints, ARestoreCutOrFailedAtEveryWriteLeavesEachFileWholeOldOrNew) 
     test::writeFile(target + "/a.txt", "old a");
     test::writeFile(target + "/big.bin", bigOld);
   };
-  long writes = 0;
-  {
-    test::TempDir target;
-    prepareTarget(target.path());
-    faults::count();
-    ASSERT_TRUE(archive::TBackupFile().Restore(dir / "r.KBU", target.path()));
-    writes = faults::seen();
-    faults::disarm();
-  }
+  const long writes = writesOfRestore(dir / "r.KBU", prepareTarget);
   ASSERT_GE(writes, 3);
 
   for (long n = 1; n <= writes; ++n) {
@@ -290,14 +294,7 @@ TEST_F(CrashPoints, ARestoreCutInAnEmptyFolderLeavesOnlyWholeFiles) {
   const Files sources = {{"a.txt", "new a"}, {"big.bin", noise(5 * 16384 + 7, 9)}, {"c.txt", "new c"}};
   for (const auto& [name, bytes] : sources) test::writeFile(dir / ("src/" + name), bytes);
   ASSERT_TRUE(archive::TBackupFile().Backup({dir / "src/*.*"}, dir / "r.KBU"));
-  long writes = 0;
-  {
-    test::TempDir target;
-    faults::count();
-    ASSERT_TRUE(archive::TBackupFile().Restore(dir / "r.KBU", target.path()));
-    writes = faults::seen();
-    faults::disarm();
-  }
+  const long writes = writesOfRestore(dir / "r.KBU", [](const std::string&) {});
   ASSERT_GE(writes, 3);
   for (long n = 1; n <= writes; ++n) {
     test::TempDir target;
