@@ -95,6 +95,11 @@ void ArchiveWriter::measure(const PathList& found, const std::vector<size_t>& na
           e_.fail(ecTempFile, ex.what());
         }
       }
+      struct stat st {};
+      st.st_size = m.size;
+      st.st_mtim.tv_sec = m.modified;
+      st.st_mtim.tv_nsec = m.modifiedNanoseconds;
+      measured_.push_back(kept.size(), st);
       kept.push_back(window[i]);
       ++keptCount;
     }
@@ -129,6 +134,7 @@ bool ArchiveWriter::backup(const std::vector<std::string>& fileSpecs, const std:
   volume_ = 1;
   blocksInVolume_ = 0;
   stored_.clear();
+  measured_.clear();
 
   PathList found;
   const std::vector<size_t> named = expand(fileSpecs, archiveName, found);
@@ -180,7 +186,7 @@ bool ArchiveWriter::backup(const std::vector<std::string>& fileSpecs, const std:
   files_ = &files;
   if (e_.continue_) {
     try {
-      SourceReader source(files, zlibLevel(e_.CompressionLevel), workersFor(e_.totalBytes_));
+      SourceReader source(files, zlibLevel(e_.CompressionLevel), workersFor(e_.totalBytes_), &measured_);
       source_ = &source;
       PathList::Reader names(files);
       for (size_t i = 0; i < files.size() && e_.continue_; ++i) {
@@ -199,6 +205,7 @@ bool ArchiveWriter::backup(const std::vector<std::string>& fileSpecs, const std:
       e_.fail(ecCompression, ex.what() + std::string(" while storing ") + e_.currentFile_);
     }
   }
+  measured_.clear();
   writeEndMarkerAndClose(result);
   if (!listFile.empty()) {
     ::unlink(listFile.c_str());

@@ -56,6 +56,10 @@ class ArchiveWriter {
   SourceReader* source_ = nullptr;
   const PathList* files_ = nullptr;
   StoredStamps stored_;
+  // The size and time each kept file was measured with: the reader ahead
+  // reads it to that size without asking again, and at its turn the file is
+  // compared with them.
+  StoredStamps measured_;
   bool shrank_ = false;  // the current file ended before its size
 };
 

@@ -35,7 +35,7 @@ MeasuredFile measureOne(const std::string& path, bool changedOnly) {
   if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) {
     return {errno == 0 ? EIO : errno};
   }
-  return {0, false, st.st_size, st.st_mtim.tv_sec};
+  return {0, false, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ struct MeasuredFile {
   bool unchanged = false;  // asked for changed files only, and its archive flag is clear
   int64_t size = 0;
   std::time_t modified = 0;
+  long modifiedNanoseconds = 0;
 };
 
 // Measures files[begin, end) into out[0, end - begin) on `threads` threads

@@ -82,7 +82,9 @@ int SourceReader::defaultWorkers() {
   return workers;
 }
 
-SourceReader::SourceReader(const PathList& files, int zlibLevel, int workers) : files_(files), parallel_(workers > 1) {
+SourceReader::SourceReader(const PathList& files, int zlibLevel, int workers, const StoredStamps* measured)
+    : files_(files), parallel_(workers > 1) {
+  if (measured != nullptr && parallel_) measures_ = std::make_unique<StoredStamps::Reader>(*measured);
   local_ = std::make_unique<BlockCompressor>(zlibLevel);
   const size_t slotCount = parallel_ ? kSlotsPerWorker * static_cast<size_t>(workers) : 1;
   for (size_t i = 0; i < slotCount; ++i) {
@@ -167,9 +169,27 @@ void SourceReader::workerLoop(int level) {
   }
 }
 
+bool SourceReader::measureOf(size_t index, struct stat& st) {
+  if (!measures_) return false;
+  while (!haveNextMeasure_ || nextMeasure_.index < index) {
+    haveNextMeasure_ = measures_->next(nextMeasure_);
+    if (!haveNextMeasure_) {
+      measures_.reset();
+      return false;
+    }
+  }
+  if (nextMeasure_.index != index) return false;  // none, or the files went back
+  st = nextMeasure_.asStored;
+  st.st_mode = S_IFREG;
+  st.st_nlink = 1;
+  return true;
+}
+
 void SourceReader::runSlot(BlockCompressor& compressor, Slot& slot) const {
   if (slot.opensFile) {
-    slot.fd = openSourceFile(files_.at(slot.fileIndex), slot.opened.st);
+    // A measured file was regular with that size: its status is asked at its turn.
+    slot.fd = slot.measured ? ::open(files_.at(slot.fileIndex).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)
+                            : openSourceFile(files_.at(slot.fileIndex), slot.opened.st);
     if (slot.fd < 0) {
       slot.opened.error = errno == 0 ? EIO : errno;
       return;
@@ -261,6 +281,7 @@ void SourceReader::takeOver(FileAhead& file) {
   file.fd = slot->fd;
   slot->fd = -1;
   file.opened = slot->opened;
+  file.measured = slot->measured;
   file.remaining = file.opened.st.st_size;
   if (file.fd < 0 || file.remaining <= 0) {
     file.stopped = true;
@@ -321,6 +342,7 @@ void SourceReader::fill() {
       slot->fileIndex = nextToOpen_;
       slot->fd = -1;
       slot->opened = Opened{};
+      slot->measured = measureOf(nextToOpen_, slot->opened.st);
       slot->got = 0;
       slot->error = 0;
       slot->failure.clear();
@@ -365,10 +387,12 @@ SourceReader::Opened SourceReader::open(size_t index) {
   }
   if (file.fd >= 0) {
     struct stat now {};
-    if (::fstat(file.fd, &now) == 0 && now.st_nlink == 0) {
+    const bool asked = ::fstat(file.fd, &now) == 0;
+    if ((asked && now.st_nlink == 0) || (asked && file.measured && !S_ISREG(now.st_mode))) {
+      // Deleted, or no regular file any more (it was when measured).
       releaseSlots(file);
       closeFile(file);
-      file.opened.error = ENOENT;
+      file.opened.error = now.st_nlink == 0 ? ENOENT : S_ISDIR(now.st_mode) ? EISDIR : EINVAL;
       file.stopped = true;
     } else {
       file.atTurn = now;

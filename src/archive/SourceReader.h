@@ -10,6 +10,11 @@
 // number of blocks and files in flight is fixed, so memory does not grow with
 // file or tree size.
 //
+// A file measured before (its size and time in `measured`) is opened ahead
+// and read to that size without asking for its status; at its turn it is
+// asked once, and a file that differs from its measure then counts as
+// changed while read.
+//
 // Not thread-safe: one caller drives open/next/close.
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -27,6 +32,7 @@
 #include "archive/BlockCodec.h"
 #include "archive/PathList.h"
 #include "archive/RawBuffer.h"
+#include "archive/StoredStamps.h"
 
 namespace arkwell::archive {
 
@@ -47,8 +53,9 @@ class SourceReader {
   };
 
   // workers: threads that compress, the calling one included; <= 1 keeps
-  // everything on the calling thread.
-  SourceReader(const PathList& files, int zlibLevel, int workers);
+  // everything on the calling thread. measured: by index in `files`, for
+  // files that have a measure (it must outlive the reader).
+  SourceReader(const PathList& files, int zlibLevel, int workers, const StoredStamps* measured = nullptr);
   ~SourceReader();
   SourceReader(const SourceReader&) = delete;
   SourceReader& operator=(const SourceReader&) = delete;
@@ -79,6 +86,7 @@ class SourceReader {
     CompressedBlock result;
     // A file's first job: open it, then read and compress its first block.
     bool opensFile = false;
+    bool measured = false;  // opened.st holds the file's measure: no status asked
     size_t fileIndex = 0;
     int fd = -1;
     Opened opened;
@@ -88,6 +96,7 @@ class SourceReader {
     int fd = -1;
     Opened opened;
     Slot* opening = nullptr;  // its first job, until the file is taken over from it
+    bool measured = false;    // opened.st is its measure, not asked of the open file
     int64_t remaining = 0;    // as the reader ahead counts it
     bool stopped = false;     // nothing more to read ahead for this file
     // Read to its size before its turn began: the status asked at its turn
@@ -115,6 +124,9 @@ class SourceReader {
   void releaseInUse();
   Block readNow(FileAhead& file);
   void workerLoop(int level);
+  // The measure of file `index` into `st` (regular, size and time), if it
+  // has one and the files are not taken out of order.
+  bool measureOf(size_t index, struct stat& st);
 
   const PathList& files_;
   bool parallel_;
@@ -142,6 +154,10 @@ class SourceReader {
   bool stopping_ = false;
   std::vector<Slot*> batch_;
   std::vector<std::thread> workers_;
+
+  std::unique_ptr<StoredStamps::Reader> measures_;
+  StoredStamps::Stamp nextMeasure_;
+  bool haveNextMeasure_ = false;
 };
 
 }  // namespace arkwell::archive

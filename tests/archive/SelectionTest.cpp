@@ -177,6 +177,40 @@ TEST_F(Selection, FilesChangedWhileReadAreNamedAndKeepTheirArchiveFlag) {
   EXPECT_FALSE(platform::isArchiveFlagSet(src("steady.bin")));
 }
 
+// The reader ahead reads a measured file to its measured size without asking
+// for its status: one that changed after measuring is named and keeps its
+// flag just the same.
+TEST_F(Selection, FilesChangedAfterMeasuringAreNamedAndKeepTheirArchiveFlag) {
+  if (::setxattr(src("a.txt").c_str(), "user.arkwell.probe", "1", 1, 0) != 0) {
+    GTEST_SKIP() << "no extended attributes in " << dir.path();
+  }
+  const std::string big(3 * 16384, 'x');
+  // The first file is opened at its turn, the others ahead of it.
+  for (const char* f : {"0first.bin", "grows.bin", "shrinks.bin", "rewritten.bin", "steady.bin"}) {
+    test::writeFile(src(f), big);
+  }
+  engine.WorkerThreads = 2;
+  engine.SetBackupMode(bmIncremental);
+  engine.OnCounter = [&](TBackupFile&, int64_t, int64_t position, const std::string& phase) {
+    // The first file's turn: all measured, the others not read yet.
+    if (phase != "-2" || position != 1) return;
+    std::ofstream(src("grows.bin"), std::ios::app) << "more";
+    ASSERT_EQ(::truncate(src("shrinks.bin").c_str(), 100), 0);
+    const timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, src("rewritten.bin").c_str(), times, 0), 0);
+  };
+  ASSERT_TRUE(engine.Backup({src("*.bin")}, dir / "i.KBI")) << engine.ErrorMessage();
+  const std::vector<std::string> expected = {"File changed while reading: " + src("grows.bin"),
+                                             "File changed while reading: " + src("rewritten.bin"),
+                                             "File changed while reading: " + src("shrinks.bin")};
+  EXPECT_EQ(TBackupFile::SkippedFiles, expected);
+  for (const char* f : {"grows.bin", "shrinks.bin", "rewritten.bin"}) {
+    EXPECT_TRUE(platform::isArchiveFlagSet(src(f))) << f;
+  }
+  EXPECT_FALSE(platform::isArchiveFlagSet(src("0first.bin")));
+  EXPECT_FALSE(platform::isArchiveFlagSet(src("steady.bin")));
+}
+
 TEST(SelectionLine, OnlyATrailingBlankSlashSIsTheRecursiveSwitch) {
   struct Case {
     const char* line;
