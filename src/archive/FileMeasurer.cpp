@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "archive/FolderCache.h"
 #include "platform/FileAttributes.h"
 
 namespace arkwell::archive {
@@ -21,9 +22,11 @@ constexpr size_t kChunk = 32;  // files taken at a time, so threads rarely meet
 // Two questions instead of opening and closing the file, which costs three
 // system calls: the kernel answers the read permission as an open would
 // (access lists and security modules included).
-MeasuredFile measureOne(const std::string& path, bool changedOnly) {
+MeasuredFile measureOne(const std::string& path, bool changedOnly, FolderCache& folders) {
+  const char* name = nullptr;
+  const int folder = folders.folderOf(path, name);
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
+  if (::fstatat(folder, name, &st, 0) != 0) {
     return {errno == 0 ? EIO : errno};
   }
   if (!S_ISREG(st.st_mode)) {
@@ -32,7 +35,7 @@ MeasuredFile measureOne(const std::string& path, bool changedOnly) {
   if (changedOnly && !platform::isArchiveFlagSet(path, st)) {
     return {0, true};
   }
-  if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) {
+  if (::faccessat(folder, name, R_OK, AT_EACCESS) != 0) {
     return {errno == 0 ? EIO : errno};
   }
   return {0, false, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
@@ -44,12 +47,13 @@ void measureFiles(const std::vector<std::string>& files, size_t begin, size_t en
                   const std::vector<char>* changedOnly) {
   std::atomic<size_t> next{begin};
   const auto work = [&] {
+    FolderCache folders;
     for (;;) {
       const size_t first = next.fetch_add(kChunk);
       if (first >= end) return;
       const size_t last = std::min(end, first + kChunk);
       for (size_t i = first; i < last; ++i)
-        out[i - begin] = measureOne(files[i], changedOnly != nullptr && (*changedOnly)[i] != 0);
+        out[i - begin] = measureOne(files[i], changedOnly != nullptr && (*changedOnly)[i] != 0, folders);
     }
   };
   std::vector<std::thread> helpers;

@@ -136,6 +136,7 @@ SourceReader::Slot* SourceReader::claim() {
 
 void SourceReader::workerLoop(int level) {
   std::unique_ptr<BlockCompressor> compressor;
+  FolderCache folders;
   std::string setupFailure;
   try {
     compressor = std::make_unique<BlockCompressor>(level);
@@ -157,7 +158,7 @@ void SourceReader::workerLoop(int level) {
       continue;
     }
     if (compressor) {
-      runSlot(*compressor, *slot);
+      runSlot(*compressor, folders, *slot);
     } else {
       slot->failure = setupFailure;
     }
@@ -185,11 +186,17 @@ bool SourceReader::measureOf(size_t index, struct stat& st) {
   return true;
 }
 
-void SourceReader::runSlot(BlockCompressor& compressor, Slot& slot) const {
+void SourceReader::runSlot(BlockCompressor& compressor, FolderCache& folders, Slot& slot) const {
   if (slot.opensFile) {
-    // A measured file was regular with that size: its status is asked at its turn.
-    slot.fd = slot.measured ? ::open(files_.at(slot.fileIndex).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)
-                            : openSourceFile(files_.at(slot.fileIndex), slot.opened.st);
+    const std::string path = files_.at(slot.fileIndex);
+    if (slot.measured) {
+      // It was a regular file of that size: its status is asked at its turn.
+      const char* name = nullptr;
+      const int folder = folders.folderOf(path, name);
+      slot.fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } else {
+      slot.fd = openSourceFile(path, slot.opened.st);
+    }
     if (slot.fd < 0) {
       slot.opened.error = errno == 0 ? EIO : errno;
       return;
@@ -236,7 +243,7 @@ void SourceReader::submit(const std::vector<Slot*>& batch) {
 void SourceReader::waitDone(Slot* slot) {
   while (!slot->done.load()) {
     if (Slot* other = claim()) {
-      runSlot(*local_, *other);
+      runSlot(*local_, callerFolders_, *other);
       other->done.store(true);
       continue;
     }

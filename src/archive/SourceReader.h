@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "archive/BlockCodec.h"
+#include "archive/FolderCache.h"
 #include "archive/PathList.h"
 #include "archive/RawBuffer.h"
 #include "archive/StoredStamps.h"
@@ -115,7 +116,7 @@ class SourceReader {
   // and by the caller alike; nullptr when none is waiting.
   Slot* claim();
   void waitDone(Slot* slot);
-  void runSlot(BlockCompressor& compressor, Slot& slot) const;
+  void runSlot(BlockCompressor& compressor, FolderCache& folders, Slot& slot) const;
   void release(Slot* slot);
   // Every block read ahead for `file` goes back to the free slots.
   void releaseSlots(FileAhead& file);
@@ -138,6 +139,7 @@ class SourceReader {
   std::vector<Slot*> free_;
   Slot* inUse_ = nullptr;
   std::unique_ptr<BlockCompressor> local_;
+  FolderCache callerFolders_;  // for the jobs the calling thread runs
 
   // Submitted blocks form a ring as large as the slot count: a block is
   // submitted only from a free slot, so at most that many wait unclaimed.
