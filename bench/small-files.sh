@@ -2,8 +2,10 @@
 # Many small files: arkwellbackup-archive against tar and pigz on a tree of
 # 100,000 text files of 20 B to 1.2 KB in 1,000 folders (bench/make-tree.py,
 # the same tree on every run), then 1,000 one-file archives against gzip -1 in
-# one process (one_file_archive_bench). Wall-time medians (hyperfine), peak
-# memory (/usr/bin/time -v); the table goes to bench/results/small-files.md.
+# one process (one_file_archive_bench). Wall-time medians of runs taken in
+# turn (bench/interleaved.py: this machine's load drifts, and measuring one
+# command's runs before the other's skews their ratio), peak memory
+# (/usr/bin/time -v); the table goes to bench/results/small-files.md.
 # Usage: bench/small-files.sh [RUNS]    (default 7 runs each)
 # SMALL_FILES_MILLION=1 also measures the peak memory of create on a tree of
 # 1,000,000 files (1,000 folders; about 4 GB of disk and a few minutes more).
@@ -17,7 +19,7 @@ runs=${1:-7}
 count=${SMALL_FILES_COUNT:-100000}
 build="build-release"
 
-bash scripts/install-deps.sh pigz hyperfine time tar libbenchmark-dev python3
+bash scripts/install-deps.sh pigz time tar libbenchmark-dev python3
 # Only the two programs measured here, two jobs at most: the machine is shared.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DARKWELL_BUILD_TESTS=OFF \
   -DARKWELL_BUILD_BENCHMARKS=ON >/dev/null
@@ -34,7 +36,7 @@ engine=$(git describe --always --dirty 2>/dev/null || echo "not a git checkout")
 echo "tree: $tree ($(du -sh "$tree" | cut -f1) on disk, $count files in $folders folders), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "engine: $engine; extracting into: $out ($(df --output=fstype "$out" | tail -1))"
 
-hf() { hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$results/small-$1.json" "${@:2}" >/dev/null; }
+hf() { python3 bench/interleaved.py --warmup 1 --runs "$runs" --export-json "$results/small-$1.json" "${@:2}" >/dev/null; }
 # Peak resident KiB of one run; a failed run stops the script.
 peak() {
   if ! /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null 2>"$work/peak.err"; then
@@ -132,7 +134,7 @@ rows = (
     ("create --incremental, 1 file changed", "incremental", "tar+pigz",
      "`tar --newer-mtime \\| pigz -1 -p2`", "≤ 0.5"),
 )
-lines = [f"{int(count):,} files in {int(folders):,} folders (bench/make-tree.py), medians of {runs} runs; engine {engine}", "",
+lines = [f"{int(count):,} files in {int(folders):,} folders (bench/make-tree.py), medians of {runs} runs taken in turn; engine {engine}", "",
          "| operation | arkwell (s) | other | other (s) | ratio | target |", "|---|---|---|---|---|---|"]
 for label, name, other, other_label, target in rows:
     m = medians(name)
