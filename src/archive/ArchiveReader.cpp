@@ -24,6 +24,10 @@ constexpr size_t kMaxFileListBytes = 256u * 1024 * 1024;
 constexpr size_t kMaxFileListLines = 4u * 1000 * 1000;
 // How often a missing volume is asked for before the restore gives up.
 constexpr int kMaxVolumeRequests = 100;
+// Restores of fewer files start no thread for finishing them.
+constexpr int64_t kFilesWorthAFinisher = 32;
+// Files up to this size are finished on the finisher's thread.
+constexpr size_t kMaxFinishedBytes = 64 * 1024;
 // Converted stored dates kept at once; a restore of many dates starts over.
 constexpr size_t kMaxKeptMoments = 4096;
 
@@ -50,7 +54,10 @@ std::vector<std::string> splitLines(const std::string& text) {
 }  // namespace
 
 ArchiveReader::ArchiveReader(TBackupFile& engine)
-    : e_(engine), compressed_(format::kBlockSize), inflated_(format::kBlockSize) {}
+    : e_(engine), compressed_(format::kBlockSize), inflated_(format::kBlockSize) {
+  // Files on their way into a folder need it open until they are in place.
+  opener_.setBeforeClosingFolder([this] { reportFinished(true); });
+}
 
 void ArchiveReader::damaged(int64_t offset, const std::string& what) const {
   throw ArchiveFormatError(in_.path(), offset, what);
@@ -88,6 +95,7 @@ void ArchiveReader::readEntryData(Entry& entry) {
   } catch (const DamagedBlock& ex) {
     // Named once, even when its continuation on the next volume is damaged too.
     if (!entry.failed) {
+      reportFinished(true);  // the files before it are reported first
       e_.failFile(ecInvalidArchive, std::string(ex.what()) + " (entry " + entry.storedName + ")", entry.storedName);
     }
     entry.failed = true;
@@ -188,6 +196,7 @@ bool ArchiveReader::readDataSection(Sink sink, OutputFile* out, std::string* mem
       try {
         out->write(bytes, produced);
       } catch (const FileIoError& ex) {
+        reportFinished(true);
         e_.fail(ecCannotReadFile, ex.what());
         return false;
       }
@@ -209,6 +218,7 @@ int ArchiveReader::linkedVolume(const std::string& name, int64_t at) const {
 }
 
 bool ArchiveReader::switchVolume(int number, bool ask) {
+  reportFinished(true);  // before anybody is asked for a disk
   in_.close();
   const std::string path = format::volumeFileName(archiveName_, number);
   if (!ask || !e_.OnNeedDisk) {
@@ -260,13 +270,39 @@ bool ArchiveReader::decideRestore(const std::string& target, const std::string& 
   }
 }
 
-void ArchiveReader::setStoredTime(int fd, int32_t fileDate) {
+std::time_t ArchiveReader::momentOf(int32_t fileDate) {
   auto found = moments_.find(fileDate);
   if (found == moments_.end()) {
     if (moments_.size() >= kMaxKeptMoments) moments_.clear();
     found = moments_.emplace(fileDate, platform::fromDosDateTime(fileDate)).first;
   }
-  platform::setFileTime(fd, found->second);
+  return found->second;
+}
+
+bool ArchiveReader::deferrable(const Entry& entry) const {
+  // Handlers see each file in place on this thread; other modes look at the
+  // targets, which files on their way would hide.
+  return !entry.failed && entry.complete && e_.continue_ && e_.RestoreMode == rmAll && !e_.OnRestoreFile &&
+         !e_.OnFileRestored && e_.fileCount_ >= kFilesWorthAFinisher &&
+         entry.out.position() == static_cast<int64_t>(entry.out.bufferedSize()) &&
+         entry.out.bufferedSize() <= kMaxFinishedBytes;
+}
+
+void ArchiveReader::reportFinished(bool all) {
+  if (!finisher_.busy()) return;
+  finisher_.collect(finished_, all);
+  for (const FinishJob& job : finished_) {
+    if (job.discarded) continue;  // after a failure already reported
+    if (job.attempted) targetsTaken_ = job.opened.replacesSeenFile || job.placed.foundFile;
+    if (!job.placed.refusal.empty()) e_.refusedFiles_.push_back(job.storedName + ": " + job.placed.refusal);
+    const std::string& failure = job.placed.failure.empty() ? job.failure : job.placed.failure;
+    if (!failure.empty()) {
+      if (e_.errorCode_ == 0) e_.fail(ecCannotReadFile, failure);
+    } else if (job.placed.placed) {
+      ++e_.filesDone_;
+    }
+  }
+  finished_.clear();
 }
 
 void ArchiveReader::beginEntry(Entry& entry, std::string name, const std::string& targetFolder, Walk mode) {
@@ -284,6 +320,7 @@ void ArchiveReader::beginEntry(Entry& entry, std::string name, const std::string
   }
   const RestoreTarget target = restoreTarget(entry.storedName, targetFolder, e_.RestoreFullPath);
   if (!target.allowed()) {
+    reportFinished(true);
     e_.refusedFiles_.push_back(entry.storedName + ": " + target.refusal);
     return;
   }
@@ -303,6 +340,7 @@ void ArchiveReader::beginEntry(Entry& entry, std::string name, const std::string
   // A handler may change the target or what stands there: then nothing
   // seen before it counts.
   const RestoreOpen opened = opener_.open(path, targetFolder, handled ? nullptr : &seen);
+  if (!opened.refusal.empty() || opened.fd < 0) reportFinished(true);
   if (!opened.refusal.empty()) {
     e_.refusedFiles_.push_back(entry.storedName + ": " + opened.refusal);
     return;
@@ -329,6 +367,19 @@ void ArchiveReader::finishEntry(Entry& entry, Walk mode) {
   if (!entry.out.isOpen()) {
     return;
   }
+  if (deferrable(entry) && finisher_.ready()) {
+    FinishJob job;
+    job.opened = entry.opened;
+    job.target = entry.target;
+    job.storedName = entry.storedName;
+    job.bytes.assign(entry.out.buffered(), entry.out.buffered() + entry.out.bufferedSize());
+    job.moment = momentOf(entry.fileDate);
+    job.opened.fd = entry.out.release();
+    finisher_.push(std::move(job));
+    reportFinished(false);
+    return;
+  }
+  reportFinished(true);  // the files before it first
   try {
     entry.out.flush();
   } catch (const FileIoError& ex) {
@@ -339,7 +390,7 @@ void ArchiveReader::finishEntry(Entry& entry, Walk mode) {
   // (damage, a missing volume, Abort, a full disk) leaves that one as it was.
   bool kept = !entry.failed && entry.complete;
   if (kept) {
-    setStoredTime(entry.out.fd(), entry.fileDate);
+    platform::setFileTime(entry.out.fd(), momentOf(entry.fileDate));
     const Placement placed = putInPlace(entry.opened);
     targetsTaken_ = entry.opened.replacesSeenFile || placed.foundFile;
     if (!placed.placed) {
@@ -409,18 +460,22 @@ bool ArchiveReader::walk(const std::string& archiveName, const std::string& targ
       readEntryData(entry);
     }
   } catch (const ArchiveFormatError& ex) {
+    reportFinished(true);
     entry.failed = true;
     std::string message = ex.what();
     if (entry.active) message += " (entry " + entry.storedName + ")";
     e_.fail(ecInvalidArchive, message);
   } catch (const FileIoError& ex) {
+    reportFinished(true);
     entry.failed = true;
     e_.fail(ecCannotReadArchive, ex.what());
   } catch (const CompressionFailure& ex) {
+    reportFinished(true);
     entry.failed = true;
     e_.fail(ecCompression, ex.what());
   }
   finishEntry(entry, mode);
+  reportFinished(true);
   in_.close();
   const bool result = e_.errorCode_ == 0 && e_.continue_ && endMarker;
   e_.raiseFinalEvents();

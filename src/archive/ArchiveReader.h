@@ -11,6 +11,7 @@
 #include "archive/BackupFile.h"
 #include "archive/BlockCodec.h"
 #include "archive/BufferedFile.h"
+#include "archive/RestoreFinisher.h"
 #include "archive/RestoreOutput.h"
 
 namespace arkwell::archive {
@@ -55,8 +56,14 @@ class ArchiveReader {
   void finishEntry(Entry& entry, Walk mode);
   // The restore mode's decision; what it saw at the target goes to `seen`.
   bool decideRestore(const std::string& target, const std::string& targetFolder, int32_t fileDate, TargetLook& seen);
-  // Sets the stored date as both times of the open restored file.
-  void setStoredTime(int fd, int32_t fileDate);
+  // The stored date as a time.
+  std::time_t momentOf(int32_t fileDate);
+  // Whether a whole file may be finished by the finisher.
+  bool deferrable(const Entry& entry) const;
+  // Reports the files the finisher finished, in order, as finishEntry would
+  // have; with `all`, waits for every one queued. Called before the reader
+  // reports anything of its own, so that reports keep the archive's order.
+  void reportFinished(bool all);
   // An entry's data section; a damaged block fails the entry alone and the
   // rest of its section is passed over by its block lengths.
   void readEntryData(Entry& entry);
@@ -89,6 +96,10 @@ class ArchiveReader {
   bool targetsTaken_ = false;
   std::vector<char> compressed_;
   std::vector<char> inflated_;
+  // After the opener, so that it ends first: the folders of its files stay
+  // open until they are in place.
+  RestoreFinisher finisher_;
+  std::vector<FinishJob> finished_;
 };
 
 }  // namespace arkwell::archive

@@ -79,6 +79,13 @@ void OutputFile::sync() {
   if (fd_ >= 0 && ::fsync(fd_) != 0) throw FileIoError("cannot flush to disk", path_, errno);
 }
 
+int OutputFile::release() {
+  const int fd = fd_;
+  fd_ = -1;
+  used_ = 0;
+  return fd;
+}
+
 void OutputFile::close() {
   if (fd_ < 0) {
     return;

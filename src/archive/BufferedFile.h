@@ -34,6 +34,12 @@ class OutputFile {
   const std::string& path() const { return path_; }
   // Bytes written since the file was created, buffered ones included.
   int64_t position() const { return position_; }
+  // The bytes waiting in the buffer.
+  const char* buffered() const { return buffer_.data(); }
+  size_t bufferedSize() const { return used_; }
+  // Gives up the descriptor and drops the buffered bytes: the caller owns
+  // both now (take the bytes first).
+  int release();
 
  private:
   void writeThrough(const char* data, size_t size);

@@ -93,7 +93,10 @@ RestoreOpener::~RestoreOpener() {
 }
 
 void RestoreOpener::keep(int fd, std::string folder, bool below, bool made) {
-  if (cachedFd_ >= 0) ::close(cachedFd_);
+  if (cachedFd_ >= 0) {
+    if (beforeClosingFolder_) beforeClosingFolder_();
+    ::close(cachedFd_);
+  }
   cachedFd_ = fd;
   cachedMade_ = made;
   createdInCached_.clear();

@@ -8,6 +8,7 @@
 // any name and named once complete, so a restore cut short leaves nothing.
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 #include <unordered_set>
 
@@ -70,6 +71,9 @@ class RestoreOpener {
   // `seen`: a look at the same path with nothing changed since, so that the
   // file standing there is not asked about again.
   RestoreOpen open(const std::string& path, const std::string& targetFolder, const TargetLook* seen = nullptr);
+  // Called before the kept folder is closed: files opened in it may still be
+  // on their way into place.
+  void setBeforeClosingFolder(std::function<void()> call) { beforeClosingFolder_ = std::move(call); }
 
  private:
   struct Folder {
@@ -99,6 +103,7 @@ class RestoreOpener {
   // A folder a look found missing: the files after it in it are not there
   // either, until the restore creates something.
   std::string missingFolder_;
+  std::function<void()> beforeClosingFolder_;
 };
 
 // Whether the folders on the way to a target below a target folder are

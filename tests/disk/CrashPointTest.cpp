@@ -289,9 +289,12 @@ TEST_F(CrashPoints, ARestoreCutOrFailedAtEveryWriteLeavesEachFileWholeOldOrNew) 
 }
 
 // Files new to their folder are written without a name and named once
-// whole: a restore cut anywhere leaves whole files and nothing else.
+// whole: a restore cut anywhere leaves whole files and nothing else. Enough
+// small files that a second thread finishes them, and one large file that
+// the reading thread writes itself.
 TEST_F(CrashPoints, ARestoreCutInAnEmptyFolderLeavesOnlyWholeFiles) {
-  const Files sources = {{"a.txt", "new a"}, {"big.bin", noise(5 * 16384 + 7, 9)}, {"c.txt", "new c"}};
+  Files sources = {{"big.bin", noise(5 * 16384 + 7, 9)}};
+  for (int i = 0; i < 40; ++i) sources["f" + std::to_string(100 + i) + ".txt"] = "small " + std::to_string(i);
   for (const auto& [name, bytes] : sources) test::writeFile(dir / ("src/" + name), bytes);
   ASSERT_TRUE(archive::TBackupFile().Backup({dir / "src/*.*"}, dir / "r.KBU"));
   const long writes = writesOfRestore(dir / "r.KBU", [](const std::string&) {});

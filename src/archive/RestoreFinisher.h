@@ -1,0 +1,68 @@
+#pragma once
+// Puts whole small restored files in place on a thread of its own while the
+// reader goes on reading and inflating the next ones: writing, dating and
+// naming a small file cost more system calls than inflating it. Files are
+// finished strictly in the order they come and handed back in that order, so
+// the reader reports each as if it had done the work itself. After a file
+// that failed, the files after it are discarded, not placed, as a restore that
+// stopped there would have left them. The worker starts with the first file.
+#include <condition_variable>
+#include <ctime>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "archive/RestoreOutput.h"
+
+namespace arkwell::archive {
+
+struct FinishJob {
+  RestoreOpen opened;      // its descriptor, open for writing, becomes the job's
+  std::string target;      // the restored file, for messages
+  std::string storedName;  // as the archive names it
+  std::vector<char> bytes;
+  std::time_t moment = 0;  // both of its times
+
+  // What became of it.
+  bool attempted = false;  // written whole and put in place, or tried to
+  Placement placed;
+  std::string failure;     // writing or closing failed
+  bool discarded = false;  // after an earlier failure: nothing was done with it
+};
+
+class RestoreFinisher {
+ public:
+  RestoreFinisher() = default;
+  // Finishes what is queued and stops the worker.
+  ~RestoreFinisher();
+  RestoreFinisher(const RestoreFinisher&) = delete;
+  RestoreFinisher& operator=(const RestoreFinisher&) = delete;
+
+  // Whether files can be queued: the worker runs (started at the first call).
+  bool ready();
+  // Queues a file (only once ready); waits while many are queued.
+  void push(FinishJob job);
+  // The files finished since the last call, in order, into `finished`
+  // (cleared first); with `all`, waits until every queued file is finished.
+  void collect(std::vector<FinishJob>& finished, bool all);
+  // Whether files are queued or finished but not collected.
+  bool busy();
+
+ private:
+  void run();
+  static void finish(FinishJob& job);
+
+  std::mutex mutex_;
+  std::condition_variable queued_;    // work for the worker, or stopping
+  std::condition_variable finished_;  // a file finished
+  std::deque<FinishJob> waiting_;
+  std::vector<FinishJob> done_;
+  size_t working_ = 0;  // taken by the worker, not yet done
+  bool failed_ = false;
+  bool stopping_ = false;
+  std::thread worker_;
+};
+
+}  // namespace arkwell::archive

@@ -1,0 +1,96 @@
+// Restores of many small files finish them on a second thread: what a user
+// sees (files, dates, refusals, failures, counts) must be what finishing them
+// one by one on the reading thread gives.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "archive/ArchiveTestSupport.h"
+#include "archive/BackupFile.h"
+#include "platform/DosDateTime.h"
+#include "platform/TempFile.h"
+#include "platform/WriteFaults.h"
+#include "support/TempDir.h"
+
+namespace arkwell::archive {
+namespace {
+
+namespace faults = platform::write_faults;
+
+constexpr int kFiles = 40;  // enough for a restore to finish files on a thread
+constexpr int32_t kDate = (45 << 25) | (3 << 21) | (4 << 16) | (10 << 11) | (20 << 5) | 15;  // 2025-03-04 10:20:30
+
+std::string nameOf(int i) {
+  return "f" + std::to_string(100 + i) + ".txt";
+}
+
+std::string bytesOf(int i) {
+  return "file " + std::to_string(i) + " " + std::string(static_cast<size_t>(i * 37), 'x');
+}
+
+// kFiles files stored as "/NAME"; the one at `refusedAt` is stored as "/../NAME".
+void saveArchive(const std::string& path, int refusedAt) {
+  test::ArchiveBuilder builder;
+  builder.header("t", 0, kFiles);
+  for (int i = 0; i < kFiles; ++i) builder.file((i == refusedAt ? "/../" : "/") + nameOf(i), kDate, bytesOf(i));
+  builder.endMarker().save(path);
+}
+
+std::vector<std::string> temporariesIn(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename().string().find(platform::kTemporaryMark) != std::string::npos) {
+      found.push_back(entry.path().filename());
+    }
+  }
+  return found;
+}
+
+TEST(RestoreFinisher, ManySmallFilesComeWholeAndDatedAndTheirRefusalsInTheArchiveOrder) {
+  test::TempDir dir;
+  saveArchive(dir / "a.KBU", 20);
+  // Found only when put in place: a link stands where file 10 goes.
+  test::writeFile(dir / "outside.txt", "outside");
+  test::makeFolder(dir / "out");
+  ASSERT_EQ(::symlink((dir / "outside.txt").c_str(), (dir / ("out/" + nameOf(10))).c_str()), 0);
+  TBackupFile engine;
+  ASSERT_TRUE(engine.Restore(dir / "a.KBU", dir / "out")) << engine.ErrorMessage();
+  ASSERT_EQ(engine.RefusedFiles().size(), 2u);
+  EXPECT_NE(engine.RefusedFiles()[0].find(nameOf(10) + " is a symbolic link"), std::string::npos)
+      << engine.RefusedFiles()[0];
+  EXPECT_NE(engine.RefusedFiles()[1].find("/../" + nameOf(20)), std::string::npos) << engine.RefusedFiles()[1];
+  EXPECT_EQ(engine.FilesDone(), kFiles - 2);
+  EXPECT_EQ(test::readFile(dir / "outside.txt"), "outside");
+  for (int i = 0; i < kFiles; ++i) {
+    if (i == 10 || i == 20) continue;
+    const std::string path = dir / ("out/" + nameOf(i));
+    EXPECT_EQ(test::readFile(path), bytesOf(i)) << path;
+    EXPECT_EQ(platform::fileDosDateTime(path), kDate) << path;
+  }
+  EXPECT_TRUE(temporariesIn(dir / "out").empty());
+}
+
+// A write that fails stops the restore at that file, however far the reader
+// got: the files before it are in place, none after it.
+TEST(RestoreFinisher, AFailedWriteStopsTheRestoreAtItsFile) {
+  test::TempDir dir;
+  saveArchive(dir / "a.KBU", -1);
+  TBackupFile engine;
+  faults::arm(15, faults::Fault::fail);  // the data of the 15th file
+  const bool restored = engine.Restore(dir / "a.KBU", dir / "out");
+  faults::disarm();
+  EXPECT_FALSE(restored);
+  EXPECT_NE(engine.ErrorMessage().find(dir / ("out/" + nameOf(14))), std::string::npos) << engine.ErrorMessage();
+  EXPECT_EQ(engine.FilesDone(), 14);
+  for (int i = 0; i < kFiles; ++i) {
+    EXPECT_EQ(test::fileExists(dir / ("out/" + nameOf(i))), i < 14) << nameOf(i);
+  }
+  EXPECT_TRUE(temporariesIn(dir / "out").empty());
+}
+
+}  // namespace
+}  // namespace arkwell::archive
