@@ -28,6 +28,10 @@ constexpr int kMaxVolumeRequests = 100;
 constexpr int64_t kFilesWorthAFinisher = 32;
 // Files up to this size are finished on the finisher's thread.
 constexpr size_t kMaxFinishedBytes = 64 * 1024;
+// Buffers of finished files kept for the next ones: as many as can be on
+// their way at once, of a block at most, so the memory stays small.
+constexpr size_t kMaxSpares = 128;
+constexpr size_t kSpareBytes = format::kBlockSize;
 // Converted stored dates kept at once; a restore of many dates starts over.
 constexpr size_t kMaxKeptMoments = 4096;
 
@@ -291,7 +295,10 @@ bool ArchiveReader::deferrable(const Entry& entry) const {
 void ArchiveReader::reportFinished(bool all) {
   if (!finisher_.busy()) return;
   finisher_.collect(finished_, all);
-  for (const FinishJob& job : finished_) {
+  for (FinishJob& job : finished_) {
+    if (job.bytes.capacity() > 0 && job.bytes.capacity() <= kSpareBytes && spareBytes_.size() < kMaxSpares) {
+      spareBytes_.push_back(std::move(job.bytes));
+    }
     if (job.discarded) continue;  // after a failure already reported
     if (job.attempted) targetsTaken_ = job.opened.replacesSeenFile || job.placed.foundFile;
     if (!job.placed.refusal.empty()) e_.refusedFiles_.push_back(job.storedName + ": " + job.placed.refusal);
@@ -369,9 +376,12 @@ void ArchiveReader::finishEntry(Entry& entry, Walk mode) {
   }
   if (deferrable(entry) && finisher_.ready()) {
     FinishJob job;
-    job.opened = entry.opened;
-    job.target = entry.target;
-    job.storedName = entry.storedName;
+    job.opened = std::move(entry.opened);  // the entry is done with
+    job.storedName = std::move(entry.storedName);
+    if (!spareBytes_.empty()) {
+      job.bytes = std::move(spareBytes_.back());  // no allocation per file
+      spareBytes_.pop_back();
+    }
     job.bytes.assign(entry.out.buffered(), entry.out.buffered() + entry.out.bufferedSize());
     job.moment = momentOf(entry.fileDate);
     job.opened.fd = entry.out.release();

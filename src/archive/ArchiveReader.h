@@ -100,6 +100,7 @@ class ArchiveReader {
   // open until they are in place.
   RestoreFinisher finisher_;
   std::vector<FinishJob> finished_;
+  std::vector<std::vector<char>> spareBytes_;  // buffers of finished files, for the next ones
 };
 
 }  // namespace arkwell::archive

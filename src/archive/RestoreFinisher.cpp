@@ -11,9 +11,18 @@
 namespace arkwell::archive {
 
 namespace {
-// Files waiting at most: bounds the memory and lets the reader run ahead of
-// the worker by this many.
-constexpr size_t kMaxWaiting = 64;
+// Files are handed to the worker this many at a time: a hand-over may cost a
+// wake-up, two system calls and a switch of threads, more than a file.
+constexpr size_t kBatch = 16;
+// Files waiting for the worker at most: bounds the memory and lets the reader
+// run ahead of the worker by this many.
+constexpr size_t kMaxWaiting = 4 * kBatch;
+
+void discardUnfinished(FinishJob& job) {
+  ::close(job.opened.fd);
+  discard(job.opened);
+  job.discarded = true;
+}
 }  // namespace
 
 RestoreFinisher::~RestoreFinisher() {
@@ -23,12 +32,10 @@ RestoreFinisher::~RestoreFinisher() {
   }
   queued_.notify_all();
   if (worker_.joinable()) worker_.join();
-  // Never taken by the worker (it finishes what is queued first, so only a
-  // failed start leaves any): nothing of them may stay behind.
-  for (FinishJob& job : waiting_) {
-    ::close(job.opened.fd);
-    discard(job.opened);
-  }
+  // Never handed over (the reader collects everything before it ends, so
+  // only a walk cut short by an exception leaves any): none of them may stay.
+  for (FinishJob& job : pending_) discardUnfinished(job);
+  for (FinishJob& job : waiting_) discardUnfinished(job);
 }
 
 bool RestoreFinisher::ready() {
@@ -42,47 +49,68 @@ bool RestoreFinisher::ready() {
 }
 
 void RestoreFinisher::push(FinishJob job) {
+  pending_.push_back(std::move(job));
+  if (pending_.size() >= kBatch) handOver();
+}
+
+void RestoreFinisher::handOver() {
+  if (pending_.empty()) return;
   std::unique_lock<std::mutex> lock(mutex_);
+  readerWaiting_ = true;
   finished_.wait(lock, [this] { return waiting_.size() < kMaxWaiting; });
-  waiting_.push_back(std::move(job));
+  readerWaiting_ = false;
+  for (FinishJob& job : pending_) waiting_.push_back(std::move(job));
+  pending_.clear();
+  const bool wake = workerWaiting_;
   lock.unlock();
-  queued_.notify_one();
+  if (wake) queued_.notify_one();
 }
 
 void RestoreFinisher::collect(std::vector<FinishJob>& finished, bool all) {
   finished.clear();
+  if (all) handOver();
   std::unique_lock<std::mutex> lock(mutex_);
-  if (all) finished_.wait(lock, [this] { return waiting_.empty() && working_ == 0; });
+  if (all) {
+    readerWaiting_ = true;
+    finished_.wait(lock, [this] { return waiting_.empty() && working_ == 0; });
+    readerWaiting_ = false;
+  }
   finished.swap(done_);
 }
 
 bool RestoreFinisher::busy() {
+  if (!pending_.empty()) return true;
   std::lock_guard<std::mutex> lock(mutex_);
   return !waiting_.empty() || working_ != 0 || !done_.empty();
 }
 
 void RestoreFinisher::run() {
+  std::deque<FinishJob> batch;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
+    workerWaiting_ = true;
     queued_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+    workerWaiting_ = false;
     if (waiting_.empty()) return;  // stopping, and all is finished
-    FinishJob job = std::move(waiting_.front());
-    waiting_.pop_front();
-    ++working_;
-    const bool discardIt = failed_;
+    batch.swap(waiting_);
+    working_ = batch.size();
+    bool failed = failed_;
+    if (readerWaiting_) finished_.notify_all();  // room to wait in again
     lock.unlock();
-    if (discardIt) {
-      ::close(job.opened.fd);
-      discard(job.opened);
-      job.discarded = true;
-    } else {
+    for (FinishJob& job : batch) {
+      if (failed) {
+        discardUnfinished(job);
+        continue;
+      }
       finish(job);
+      failed = !job.failure.empty() || !job.placed.failure.empty();
     }
     lock.lock();
-    if (!job.failure.empty() || !job.placed.failure.empty()) failed_ = true;
-    done_.push_back(std::move(job));
-    --working_;
-    finished_.notify_all();
+    failed_ = failed;
+    for (FinishJob& job : batch) done_.push_back(std::move(job));
+    batch.clear();
+    working_ = 0;
+    if (readerWaiting_) finished_.notify_all();
   }
 }
 
@@ -90,7 +118,7 @@ void RestoreFinisher::run() {
 // a file not put in place goes.
 void RestoreFinisher::finish(FinishJob& job) {
   OutputFile out;
-  out.adopt(job.opened.fd, job.target, 0);  // no buffer: the bytes are whole
+  out.adopt(job.opened.fd, job.opened.path, 0);  // no buffer: the bytes are whole
   bool kept = true;
   try {
     out.write(job.bytes.data(), job.bytes.size());
@@ -108,7 +136,7 @@ void RestoreFinisher::finish(FinishJob& job) {
     if (job.failure.empty() && job.placed.failure.empty()) job.failure = ex.what();
   }
   if (!kept) discard(job.opened);
-  job.bytes = {};
+  job.bytes.clear();  // its room serves a later file
 }
 
 }  // namespace arkwell::archive

@@ -5,7 +5,8 @@
 // finished strictly in the order they come and handed back in that order, so
 // the reader reports each as if it had done the work itself. After a file
 // that failed, the files after it are discarded, not placed, as a restore that
-// stopped there would have left them. The worker starts with the first file.
+// stopped there would have left them. The worker starts with the first file;
+// files are handed to it in batches. Driven by one thread, the reader.
 #include <condition_variable>
 #include <ctime>
 #include <deque>
@@ -20,7 +21,6 @@ namespace arkwell::archive {
 
 struct FinishJob {
   RestoreOpen opened;      // its descriptor, open for writing, becomes the job's
-  std::string target;      // the restored file, for messages
   std::string storedName;  // as the archive names it
   std::vector<char> bytes;
   std::time_t moment = 0;  // both of its times
@@ -45,23 +45,30 @@ class RestoreFinisher {
   // Queues a file (only once ready); waits while many are queued.
   void push(FinishJob job);
   // The files finished since the last call, in order, into `finished`
-  // (cleared first); with `all`, waits until every queued file is finished.
+  // (cleared first); with `all`, hands over and waits until every queued file
+  // is finished.
   void collect(std::vector<FinishJob>& finished, bool all);
   // Whether files are queued or finished but not collected.
   bool busy();
 
  private:
+  // The reader's queued files go to the worker.
+  void handOver();
   void run();
   static void finish(FinishJob& job);
 
   std::mutex mutex_;
   std::condition_variable queued_;    // work for the worker, or stopping
   std::condition_variable finished_;  // a file finished
+  std::vector<FinishJob> pending_;    // the reader's, not handed over yet
   std::deque<FinishJob> waiting_;
   std::vector<FinishJob> done_;
   size_t working_ = 0;  // taken by the worker, not yet done
   bool failed_ = false;
   bool stopping_ = false;
+  // Who sleeps: a side that does not is not woken (a wake-up is a system call).
+  bool workerWaiting_ = false;
+  bool readerWaiting_ = false;
   std::thread worker_;
 };
 
