@@ -22,9 +22,9 @@ constexpr size_t kChunk = 32;  // files taken at a time, so threads rarely meet
 // Two questions instead of opening and closing the file, which costs three
 // system calls: the kernel answers the read permission as an open would
 // (access lists and security modules included).
-MeasuredFile measureOne(const std::string& path, bool changedOnly, FolderCache& folders) {
-  const char* name = nullptr;
-  const int folder = folders.folderOf(path, name);
+MeasuredFile measureOne(const std::string& path, bool changedOnly, FolderCache* folders) {
+  const char* name = path.c_str();
+  const int folder = folders != nullptr ? folders->folderOf(path, name) : AT_FDCWD;
   struct stat st {};
   if (::fstatat(folder, name, &st, 0) != 0) {
     return {errno == 0 ? EIO : errno};
@@ -46,6 +46,8 @@ MeasuredFile measureOne(const std::string& path, bool changedOnly, FolderCache& 
 void measureFiles(const std::vector<std::string>& files, size_t begin, size_t end, MeasuredFile* out, int threads,
                   const std::vector<char>* changedOnly) {
   std::atomic<size_t> next{begin};
+  // A few files gain nothing from opening their folder (one-file archives).
+  const bool throughFolders = end - begin >= kChunk;
   const auto work = [&] {
     FolderCache folders;
     for (;;) {
@@ -53,7 +55,8 @@ void measureFiles(const std::vector<std::string>& files, size_t begin, size_t en
       if (first >= end) return;
       const size_t last = std::min(end, first + kChunk);
       for (size_t i = first; i < last; ++i)
-        out[i - begin] = measureOne(files[i], changedOnly != nullptr && (*changedOnly)[i] != 0, folders);
+        out[i - begin] =
+            measureOne(files[i], changedOnly != nullptr && (*changedOnly)[i] != 0, throughFolders ? &folders : nullptr);
     }
   };
   std::vector<std::thread> helpers;
