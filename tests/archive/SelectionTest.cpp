@@ -1,11 +1,14 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "archive/ArchiveTestSupport.h"
 #include "archive/BackupFile.h"
@@ -118,7 +121,8 @@ TEST_F(Selection, UnreadableFilesAreSkippedWhileMeasuring) {
   if (::geteuid() != 0) {
     EXPECT_EQ(TBackupFile::SkippedFiles, std::vector<std::string>{named});
   } else {
-    EXPECT_EQ(TBackupFile::SkippedFiles, std::vector<std::string>{"Not a regular file, left out: " + named + " (a FIFO)"});
+    EXPECT_EQ(TBackupFile::SkippedFiles,
+              std::vector<std::string>{"Not a regular file, left out: " + named + " (a FIFO)"});
   }
 }
 
@@ -143,6 +147,33 @@ TEST_F(Selection, EntriesThatAreNoRegularFilesAreNamedAsLeftOut) {
   EXPECT_EQ(TBackupFile::SkippedFiles, expected);
 }
 
+// The changes a file may go through while it is backed up: it grows, it
+// shrinks, or it is rewritten with a new date and the same size.
+void change(const std::string& path) {
+  if (path.ends_with("grows.bin")) std::ofstream(path, std::ios::app) << "more";
+  if (path.ends_with("shrinks.bin")) {
+    ASSERT_EQ(::truncate(path.c_str(), 100), 0);
+  }
+  if (path.ends_with("rewritten.bin")) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
+}
+
+// Files changed while they were backed up are named and keep their archive
+// flag; the steady ones lose it.
+void expectChangedNamedAndFlagged(const std::function<std::string(const std::string&)>& src,
+                                  const std::vector<std::string>& steady) {
+  const std::vector<std::string> expected = {"File changed while reading: " + src("grows.bin"),
+                                             "File changed while reading: " + src("rewritten.bin"),
+                                             "File changed while reading: " + src("shrinks.bin")};
+  EXPECT_EQ(TBackupFile::SkippedFiles, expected);
+  for (const char* f : {"grows.bin", "shrinks.bin", "rewritten.bin"}) {
+    EXPECT_TRUE(platform::isArchiveFlagSet(src(f))) << f;
+  }
+  for (const std::string& f : steady) EXPECT_FALSE(platform::isArchiveFlagSet(src(f))) << f;
+}
+
 // A file written to while it is read is stored as read, named, and keeps
 // its archive flag, so that the next incremental backup takes it again.
 TEST_F(Selection, FilesChangedWhileReadAreNamedAndKeepTheirArchiveFlag) {
@@ -157,24 +188,10 @@ TEST_F(Selection, FilesChangedWhileReadAreNamedAndKeepTheirArchiveFlag) {
   engine.OnProgress = [&](TBackupFile&, const std::string& file, int, bool&) {
     if (file == lastFile) return;
     lastFile = file;
-    if (file == src("grows.bin")) std::ofstream(file, std::ios::app) << "more";
-    if (file == src("shrinks.bin")) {
-      ASSERT_EQ(::truncate(file.c_str(), 100), 0);
-    }
-    if (file == src("rewritten.bin")) {
-      const timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 0}};
-      ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
-    }
+    change(file);
   };
   ASSERT_TRUE(engine.Backup({src("*.bin")}, dir / "i.KBI")) << engine.ErrorMessage();
-  const std::vector<std::string> expected = {"File changed while reading: " + src("grows.bin"),
-                                             "File changed while reading: " + src("rewritten.bin"),
-                                             "File changed while reading: " + src("shrinks.bin")};
-  EXPECT_EQ(TBackupFile::SkippedFiles, expected);
-  for (const char* f : {"grows.bin", "shrinks.bin", "rewritten.bin"}) {
-    EXPECT_TRUE(platform::isArchiveFlagSet(src(f))) << f;
-  }
-  EXPECT_FALSE(platform::isArchiveFlagSet(src("steady.bin")));
+  expectChangedNamedAndFlagged([this](const std::string& f) { return src(f); }, {"steady.bin"});
 }
 
 // The reader ahead reads a measured file to its measured size without asking
@@ -194,21 +211,10 @@ TEST_F(Selection, FilesChangedAfterMeasuringAreNamedAndKeepTheirArchiveFlag) {
   engine.OnCounter = [&](TBackupFile&, int64_t, int64_t position, const std::string& phase) {
     // The first file's turn: all measured, the others not read yet.
     if (phase != "-2" || position != 1) return;
-    std::ofstream(src("grows.bin"), std::ios::app) << "more";
-    ASSERT_EQ(::truncate(src("shrinks.bin").c_str(), 100), 0);
-    const timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, src("rewritten.bin").c_str(), times, 0), 0);
+    for (const char* f : {"grows.bin", "shrinks.bin", "rewritten.bin"}) change(src(f));
   };
   ASSERT_TRUE(engine.Backup({src("*.bin")}, dir / "i.KBI")) << engine.ErrorMessage();
-  const std::vector<std::string> expected = {"File changed while reading: " + src("grows.bin"),
-                                             "File changed while reading: " + src("rewritten.bin"),
-                                             "File changed while reading: " + src("shrinks.bin")};
-  EXPECT_EQ(TBackupFile::SkippedFiles, expected);
-  for (const char* f : {"grows.bin", "shrinks.bin", "rewritten.bin"}) {
-    EXPECT_TRUE(platform::isArchiveFlagSet(src(f))) << f;
-  }
-  EXPECT_FALSE(platform::isArchiveFlagSet(src("0first.bin")));
-  EXPECT_FALSE(platform::isArchiveFlagSet(src("steady.bin")));
+  expectChangedNamedAndFlagged([this](const std::string& f) { return src(f); }, {"0first.bin", "steady.bin"});
 }
 
 TEST(SelectionLine, OnlyATrailingBlankSlashSIsTheRecursiveSwitch) {
