@@ -51,6 +51,7 @@ void OutputFile::writeThrough(const char* data, size_t size) {
 }
 
 void OutputFile::write(const char* data, size_t size) {
+  if (size == 0) return;  // an empty file's bytes may have no address at all
   position_ += static_cast<int64_t>(size);
   if (used_ + size <= buffer_.size()) {
     std::memcpy(buffer_.data() + used_, data, size);

@@ -28,8 +28,9 @@ std::string nameOf(int i) {
   return "f" + std::to_string(100 + i) + ".txt";
 }
 
+// File 30 is empty.
 std::string bytesOf(int i) {
-  return "file " + std::to_string(i) + " " + std::string(static_cast<size_t>(i * 37), 'x');
+  return i == 30 ? std::string() : "file " + std::to_string(i) + " " + std::string(static_cast<size_t>(i * 37), 'x');
 }
 
 // kFiles files stored as "/NAME"; the one at `refusedAt` is stored as "/../NAME".
