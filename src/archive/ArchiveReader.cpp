@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "archive/ArchiveFormat.h"
 #include "archive/RestoreOutput.h"
@@ -292,22 +293,25 @@ bool ArchiveReader::deferrable(const Entry& entry) const {
          entry.out.bufferedSize() <= kMaxFinishedBytes;
 }
 
+void ArchiveReader::report(const FinishJob& job) {
+  if (job.discarded) return;  // after a failure already reported
+  if (job.attempted) targetsTaken_ = job.opened.replacesSeenFile || job.placed.foundFile;
+  if (!job.placed.refusal.empty()) e_.refusedFiles_.push_back(job.storedName + ": " + job.placed.refusal);
+  const std::string& failure = job.placed.failure.empty() ? job.failure : job.placed.failure;
+  if (!failure.empty()) {
+    if (e_.errorCode_ == 0) e_.fail(ecCannotReadFile, failure);
+  } else if (job.placed.placed) {
+    ++e_.filesDone_;
+  }
+}
+
 void ArchiveReader::reportFinished(bool all) {
-  if (!finisher_.busy()) return;
   finisher_.collect(finished_, all);
   for (FinishJob& job : finished_) {
     if (job.bytes.capacity() > 0 && job.bytes.capacity() <= kSpareBytes && spareBytes_.size() < kMaxSpares) {
       spareBytes_.push_back(std::move(job.bytes));
     }
-    if (job.discarded) continue;  // after a failure already reported
-    if (job.attempted) targetsTaken_ = job.opened.replacesSeenFile || job.placed.foundFile;
-    if (!job.placed.refusal.empty()) e_.refusedFiles_.push_back(job.storedName + ": " + job.placed.refusal);
-    const std::string& failure = job.placed.failure.empty() ? job.failure : job.placed.failure;
-    if (!failure.empty()) {
-      if (e_.errorCode_ == 0) e_.fail(ecCannotReadFile, failure);
-    } else if (job.placed.placed) {
-      ++e_.filesDone_;
-    }
+    report(job);
   }
   finished_.clear();
 }
@@ -390,40 +394,17 @@ void ArchiveReader::finishEntry(Entry& entry, Walk mode) {
     return;
   }
   reportFinished(true);  // the files before it first
-  try {
-    entry.out.flush();
-  } catch (const FileIoError& ex) {
-    entry.failed = true;
-    if (e_.errorCode_ == 0) e_.fail(ecCannotReadFile, ex.what());
-  }
+  FinishJob job;
+  job.opened = std::move(entry.opened);
+  job.storedName = std::move(entry.storedName);
+  job.moment = momentOf(entry.fileDate);
   // Only a whole file takes the place of the one it replaces; one cut short
   // (damage, a missing volume, Abort, a full disk) leaves that one as it was.
-  bool kept = !entry.failed && entry.complete;
-  if (kept) {
-    platform::setFileTime(entry.out.fd(), momentOf(entry.fileDate));
-    const Placement placed = putInPlace(entry.opened);
-    targetsTaken_ = entry.opened.replacesSeenFile || placed.foundFile;
-    if (!placed.placed) {
-      kept = false;
-      if (!placed.refusal.empty()) {
-        e_.refusedFiles_.push_back(entry.storedName + ": " + placed.refusal);
-      } else {
-        entry.failed = true;
-        if (e_.errorCode_ == 0) e_.fail(ecCannotReadFile, placed.failure);
-      }
-    }
-  }
-  if (kept && e_.OnFileRestored) {
-    e_.OnFileRestored(e_, entry.target, entry.out.fd());
-  }
-  try {
-    entry.out.close();
-  } catch (const FileIoError& ex) {
-    entry.failed = true;
-    if (e_.errorCode_ == 0) e_.fail(ecCannotReadFile, ex.what());
-  }
-  if (!kept) discard(entry.opened);
-  if (kept && !entry.failed) ++e_.filesDone_;
+  const bool whole = !entry.failed && entry.complete;
+  std::function<void(int)> placedCall;
+  if (e_.OnFileRestored) placedCall = [&](int fd) { e_.OnFileRestored(e_, entry.target, fd); };
+  finishRestoredFile(entry.out, {}, job, whole, placedCall);
+  report(job);
 }
 
 bool ArchiveReader::walk(const std::string& archiveName, const std::string& targetFolder, Walk mode) {

@@ -60,9 +60,12 @@ class ArchiveReader {
   std::time_t momentOf(int32_t fileDate);
   // Whether a whole file may be finished by the finisher.
   bool deferrable(const Entry& entry) const;
-  // Reports the files the finisher finished, in order, as finishEntry would
-  // have; with `all`, waits for every one queued. Called before the reader
-  // reports anything of its own, so that reports keep the archive's order.
+  // What became of a finished file goes to the engine: a refusal, a failure
+  // (the first one stops the restore), or one more file done.
+  void report(const FinishJob& job);
+  // Reports the files the finisher finished, in order; with `all`, waits for
+  // every one queued. Called before the reader reports anything of its own,
+  // so that reports keep the archive's order.
   void reportFinished(bool all);
   // An entry's data section; a damaged block fails the entry alone and the
   // rest of its section is passed over by its block lengths.

@@ -68,6 +68,7 @@ void RestoreFinisher::handOver() {
 
 void RestoreFinisher::collect(std::vector<FinishJob>& finished, bool all) {
   finished.clear();
+  if (!worker_.joinable()) return;  // never given a file
   if (all) handOver();
   std::unique_lock<std::mutex> lock(mutex_);
   if (all) {
@@ -76,12 +77,6 @@ void RestoreFinisher::collect(std::vector<FinishJob>& finished, bool all) {
     readerWaiting_ = false;
   }
   finished.swap(done_);
-}
-
-bool RestoreFinisher::busy() {
-  if (!pending_.empty()) return true;
-  std::lock_guard<std::mutex> lock(mutex_);
-  return !waiting_.empty() || working_ != 0 || !done_.empty();
 }
 
 void RestoreFinisher::run() {
@@ -114,29 +109,36 @@ void RestoreFinisher::run() {
   }
 }
 
-// As the reader finishes a file itself: write, date, put in place, close;
-// a file not put in place goes.
 void RestoreFinisher::finish(FinishJob& job) {
   OutputFile out;
   out.adopt(job.opened.fd, job.opened.path, 0);  // no buffer: the bytes are whole
-  bool kept = true;
+  finishRestoredFile(out, job.bytes, job, true, {});
+  job.bytes.clear();  // its room serves a later file
+}
+
+void finishRestoredFile(OutputFile& out, std::span<const char> rest, FinishJob& job, bool whole,
+                        const std::function<void(int)>& placed) {
+  bool kept = whole;
   try {
-    out.write(job.bytes.data(), job.bytes.size());
-    platform::setFileTime(out.fd(), job.moment);
-    job.attempted = true;
-    job.placed = putInPlace(job.opened);
-    kept = job.placed.placed;
+    out.write(rest.data(), rest.size());
+    out.flush();
   } catch (const FileIoError& ex) {
     kept = false;
     job.failure = ex.what();
   }
+  if (kept) {
+    platform::setFileTime(out.fd(), job.moment);
+    job.attempted = true;
+    job.placed = putInPlace(job.opened);
+    kept = job.placed.placed;
+  }
+  if (kept && placed) placed(out.fd());
   try {
     out.close();
   } catch (const FileIoError& ex) {
     if (job.failure.empty() && job.placed.failure.empty()) job.failure = ex.what();
   }
   if (!kept) discard(job.opened);
-  job.bytes.clear();  // its room serves a later file
 }
 
 }  // namespace arkwell::archive

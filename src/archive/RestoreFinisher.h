@@ -10,15 +10,19 @@
 #include <condition_variable>
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "archive/BufferedFile.h"
 #include "archive/RestoreOutput.h"
 
 namespace arkwell::archive {
 
+// A whole restored file on its way into place, and what became of it.
 struct FinishJob {
   RestoreOpen opened;      // its descriptor, open for writing, becomes the job's
   std::string storedName;  // as the archive names it
@@ -31,6 +35,13 @@ struct FinishJob {
   std::string failure;     // writing or closing failed
   bool discarded = false;  // after an earlier failure: nothing was done with it
 };
+
+// Finishes a restored file, on the reader's thread or the finisher's: writes
+// `rest` and what `out` holds; when `whole`, dates it, puts it in place and,
+// once there, hands its descriptor to `placed` (may be empty); closes it. One
+// not put in place goes. What became of it goes into `job`.
+void finishRestoredFile(OutputFile& out, std::span<const char> rest, FinishJob& job, bool whole,
+                        const std::function<void(int)>& placed);
 
 class RestoreFinisher {
  public:
@@ -46,10 +57,8 @@ class RestoreFinisher {
   void push(FinishJob job);
   // The files finished since the last call, in order, into `finished`
   // (cleared first); with `all`, hands over and waits until every queued file
-  // is finished.
+  // is finished. Nothing at all before the first file was queued.
   void collect(std::vector<FinishJob>& finished, bool all);
-  // Whether files are queued or finished but not collected.
-  bool busy();
 
  private:
   // The reader's queued files go to the worker.
