@@ -88,7 +88,7 @@ void ArchiveWriter::measure(const PathList& found, const std::vector<size_t>& na
       }
       e_.totalBytes_ += m.size;
       if (list != nullptr) {
-        line = format::fileListLine(window[i], platform::toDosDateTime(m.modified), m.size);
+        line = format::fileListLine(window[i], platform::toDosDateTime(m.modified.tv_sec), m.size);
         try {
           list->write(line);
         } catch (const FileIoError& ex) {
@@ -97,8 +97,7 @@ void ArchiveWriter::measure(const PathList& found, const std::vector<size_t>& na
       }
       struct stat st {};
       st.st_size = m.size;
-      st.st_mtim.tv_sec = m.modified;
-      st.st_mtim.tv_nsec = m.modifiedNanoseconds;
+      st.st_mtim = m.modified;
       measured_.push_back(kept.size(), st);
       kept.push_back(window[i]);
       ++keptCount;

@@ -38,7 +38,7 @@ MeasuredFile measureOne(const std::string& path, bool changedOnly, FolderCache* 
   if (::faccessat(folder, name, R_OK, AT_EACCESS) != 0) {
     return {errno == 0 ? EIO : errno};
   }
-  return {0, false, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  return {0, false, st.st_size, st.st_mtim};
 }
 
 }  // namespace

@@ -16,8 +16,7 @@ struct MeasuredFile {
   int error = 0;           // errno when the file could not be opened; size and date then unset
   bool unchanged = false;  // asked for changed files only, and its archive flag is clear
   int64_t size = 0;
-  std::time_t modified = 0;
-  long modifiedNanoseconds = 0;
+  struct timespec modified {};
 };
 
 // Measures files[begin, end) into out[0, end - begin) on `threads` threads

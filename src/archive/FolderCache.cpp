@@ -16,10 +16,9 @@ int FolderCache::folderOf(const std::string& path, const char*& name) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos || slash + 1 == path.size()) return AT_FDCWD;
   const std::string_view folder(path.data(), slash == 0 ? 1 : slash);
-  if (!opened_ || folder != folder_) {
+  if (folder != folder_) {  // never empty: the first file always opens its folder
     if (fd_ >= 0) ::close(fd_);
     folder_.assign(folder);
-    opened_ = true;
     // A path, not an open folder: it needs no read permission, as the walk does not.
     fd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   }

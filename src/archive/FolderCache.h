@@ -21,8 +21,7 @@ class FolderCache {
   int folderOf(const std::string& path, const char*& name);
 
  private:
-  std::string folder_;
-  bool opened_ = false;  // folder_ was tried
+  std::string folder_;  // the folder tried last; fd_ is -1 when it could not be opened
   int fd_ = -1;
 };
 

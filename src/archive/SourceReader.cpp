@@ -394,8 +394,7 @@ SourceReader::Opened SourceReader::open(size_t index) {
   }
   if (file.fd >= 0) {
     struct stat now {};
-    const bool asked = ::fstat(file.fd, &now) == 0;
-    if ((asked && now.st_nlink == 0) || (asked && file.measured && !S_ISREG(now.st_mode))) {
+    if (::fstat(file.fd, &now) == 0 && (now.st_nlink == 0 || (file.measured && !S_ISREG(now.st_mode)))) {
       // Deleted, or no regular file any more (it was when measured).
       releaseSlots(file);
       closeFile(file);
