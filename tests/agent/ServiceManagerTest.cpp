@@ -361,11 +361,13 @@ class RegistryTest : public ServiceTest {
  protected:
   void SetUp() override {
     // Says it is up (with its arguments), and on SIGTERM says so and ends.
+    // The sleep ignores the group's SIGTERM, and says up only once it does:
+    // were it to die first, the shell would log "Terminated" for it before
+    // its own trap ran.
     writeScript(agent, inDir(R"(#!/bin/sh
 trap 'echo "stopped by TERM"; exit 0' TERM
 echo "agent up: $*"
-touch '@/up'
-sleep 30 &
+(trap '' TERM; touch '@/up'; exec sleep 30) &
 wait
 )"));
   }
