@@ -61,7 +61,7 @@ std::vector<std::string> splitLines(const std::string& text) {
 ArchiveReader::ArchiveReader(TBackupFile& engine)
     : e_(engine), compressed_(format::kBlockSize), inflated_(format::kBlockSize) {
   // Files on their way into a folder need it open until they are in place.
-  opener_.setBeforeClosingFolder([this] { reportFinished(true); });
+  opener_.setFolderCloser([this](int folder) { finisher_.closeFolderAfter(folder); });
 }
 
 void ArchiveReader::damaged(int64_t offset, const std::string& what) const {
@@ -294,7 +294,7 @@ bool ArchiveReader::deferrable(const Entry& entry) const {
 }
 
 void ArchiveReader::report(const FinishJob& job) {
-  if (job.discarded) return;  // after a failure already reported
+  if (job.discarded || job.folderToClose >= 0) return;  // after a failure already reported; no file
   if (job.attempted) targetsTaken_ = job.opened.replacesSeenFile || job.placed.foundFile;
   if (!job.placed.refusal.empty()) e_.refusedFiles_.push_back(job.storedName + ": " + job.placed.refusal);
   const std::string& failure = job.placed.failure.empty() ? job.failure : job.placed.failure;

@@ -19,6 +19,10 @@ constexpr size_t kBatch = 16;
 constexpr size_t kMaxWaiting = 4 * kBatch;
 
 void discardUnfinished(FinishJob& job) {
+  if (job.folderToClose >= 0) {
+    ::close(job.folderToClose);
+    return;
+  }
   ::close(job.opened.fd);
   discard(job.opened);
   job.discarded = true;
@@ -51,6 +55,16 @@ bool RestoreFinisher::ready() {
 void RestoreFinisher::push(FinishJob job) {
   pending_.push_back(std::move(job));
   if (pending_.size() >= kBatch) handOver();
+}
+
+void RestoreFinisher::closeFolderAfter(int folder) {
+  if (!worker_.joinable()) {
+    ::close(folder);
+    return;
+  }
+  FinishJob job;
+  job.folderToClose = folder;
+  push(std::move(job));
 }
 
 void RestoreFinisher::handOver() {
@@ -93,7 +107,7 @@ void RestoreFinisher::run() {
     if (readerWaiting_) finished_.notify_all();  // room to wait in again
     lock.unlock();
     for (FinishJob& job : batch) {
-      if (failed) {
+      if (failed || job.folderToClose >= 0) {
         discardUnfinished(job);
         continue;
       }

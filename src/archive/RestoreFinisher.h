@@ -34,6 +34,9 @@ struct FinishJob {
   Placement placed;
   std::string failure;     // writing or closing failed
   bool discarded = false;  // after an earlier failure: nothing was done with it
+
+  // Instead of a file: a folder to close once the files before it are in place.
+  int folderToClose = -1;
 };
 
 // Finishes a restored file, on the reader's thread or the finisher's: writes
@@ -55,6 +58,9 @@ class RestoreFinisher {
   bool ready();
   // Queues a file (only once ready); waits while many are queued.
   void push(FinishJob job);
+  // Closes a folder once the files queued before it are finished; at once
+  // when none was ever queued.
+  void closeFolderAfter(int folder);
   // The files finished since the last call, in order, into `finished`
   // (cleared first); with `all`, hands over and waits until every queued file
   // is finished. Nothing at all before the first file was queued.

@@ -32,6 +32,9 @@ RestoreOpen failedOpen(std::string why) {
   return r;
 }
 
+// A folder on the way below a target folder: never through a link.
+constexpr int kFolderFlags = O_DIRECTORY | O_NOFOLLOW | O_RDONLY | O_CLOEXEC;
+
 bool namesAFile(const std::string& name) {
   return !name.empty() && name != "." && name != "..";
 }
@@ -89,20 +92,40 @@ RestoreOpen createIn(int dir, const std::string& name, const std::string& path, 
 }  // namespace
 
 RestoreOpener::~RestoreOpener() {
-  if (cachedFd_ >= 0) ::close(cachedFd_);
+  // The restore is over: nothing is on its way into these folders any more.
+  if (cachedFd_ >= 0 && !cachedBelow_) ::close(cachedFd_);
+  for (const WalkedFolder& folder : walked_) ::close(folder.fd);
+}
+
+void RestoreOpener::closeFolder(int fd) {
+  if (closeFolder_) {
+    closeFolder_(fd);
+  } else {
+    ::close(fd);
+  }
+}
+
+void RestoreOpener::forgetCached() {
+  if (cachedFd_ >= 0 && !cachedBelow_) closeFolder(cachedFd_);
+  cachedFd_ = -1;
+  cachedFolder_.clear();
 }
 
 void RestoreOpener::keep(int fd, std::string folder, bool below, bool made) {
-  if (cachedFd_ >= 0) {
-    if (beforeClosingFolder_) beforeClosingFolder_();
-    ::close(cachedFd_);
-  }
+  forgetCached();
   cachedFd_ = fd;
   cachedMade_ = made;
   createdInCached_.clear();
   cachedFolder_ = std::move(folder);
   cachedBelow_ = below;
   anonymousInCached_ = true;
+}
+
+void RestoreOpener::closeWalked(size_t depth) {
+  while (walked_.size() > depth) {
+    closeFolder(walked_.back().fd);
+    walked_.pop_back();
+  }
 }
 
 int RestoreOpener::openFolder(const std::string& folder, bool create, Folder& found, std::string Folder::*cannotOpen) {
@@ -123,47 +146,59 @@ int RestoreOpener::openFolder(const std::string& folder, bool create, Folder& fo
 
 RestoreOpener::Folder RestoreOpener::walkBelow(const std::string& folder, const std::string& path, bool create) {
   Folder found;
+  forgetCached();  // the walk may close it
   const std::string base = platform::withoutTrailingSlash(folder);
-  int dir = openFolder(base, create, found, &Folder::refusal);
-  if (dir < 0) return found;
   const std::vector<std::string> parts = platform::pathComponents(path.substr(base == "/" ? 1 : base.size() + 1));
   for (const std::string& part : parts) {
     if (part == "..") {
-      ::close(dir);
       found.refusal = path + " has a \"..\" component";
       return found;
     }
   }
   if (parts.empty()) {
-    ::close(dir);
     found.refusal = path + " names no file";
     return found;
   }
+  if (walked_.empty() || walkBase_ != base) {
+    closeWalked(0);
+    const int dir = openFolder(base, create, found, &Folder::refusal);
+    if (dir < 0) return found;
+    walkBase_ = base;
+    walked_.push_back({std::string(), dir, false});
+  }
+  // The folders the last walk shares with this one stay as they are.
+  const size_t folders = parts.size() - 1;
+  size_t depth = 0;
+  while (depth < folders && depth + 1 < walked_.size() && walked_[depth + 1].name == parts[depth]) ++depth;
+  closeWalked(depth + 1);
   // Spelled as the folder part of a plain path, so that the next file's path finds it.
   std::string walked = base == "/" ? std::string() : base;
+  for (size_t i = 0; i < depth; ++i) walked += "/" + parts[i];
   bool made = false;  // the file's folder was made just now
-  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+  for (size_t i = depth; i < folders; ++i) {
     walked += "/" + parts[i];
+    const WalkedFolder& parent = walked_.back();
     made = false;
-    int sub = ::openat(dir, parts[i].c_str(), O_DIRECTORY | O_NOFOLLOW | O_RDONLY | O_CLOEXEC);
-    if (sub < 0 && errno == ENOENT) {
+    int sub = -1;
+    bool absent = create && parent.made;  // in a folder made just now nothing stands yet
+    if (!absent) {
+      sub = ::openat(parent.fd, parts[i].c_str(), kFolderFlags);
+      absent = sub < 0 && errno == ENOENT;
+    }
+    if (absent) {
       if (!create) {
-        ::close(dir);
         found.missing = true;
         return found;
       }
-      made = ::mkdirat(dir, parts[i].c_str(), 0777) == 0;
+      made = ::mkdirat(parent.fd, parts[i].c_str(), 0777) == 0;
       if (!made && errno != EEXIST) {
-        const int err = errno;
-        ::close(dir);
-        found.refusal = "cannot create folder " + walked + ": " + reason(err);
+        found.refusal = "cannot create folder " + walked + ": " + reason(errno);
         return found;
       }
-      sub = ::openat(dir, parts[i].c_str(), O_DIRECTORY | O_NOFOLLOW | O_RDONLY | O_CLOEXEC);
+      sub = ::openat(parent.fd, parts[i].c_str(), kFolderFlags);
     }
     if (sub < 0) {
       const int err = errno;
-      ::close(dir);
       if (err == ELOOP || err == ENOTDIR) {
         found.refusal = walked + " is a symbolic link or not a folder";
       } else {
@@ -171,11 +206,10 @@ RestoreOpener::Folder RestoreOpener::walkBelow(const std::string& folder, const 
       }
       return found;
     }
-    ::close(dir);
-    dir = sub;
+    walked_.push_back({parts[i], sub, made});
   }
-  keep(dir, std::move(walked), true, made);
-  found.fd = dir;
+  keep(walked_.back().fd, std::move(walked), true, made);
+  found.fd = cachedFd_;
   found.name = parts.back();
   return found;
 }
@@ -271,7 +305,7 @@ bool LinkFreeCheck::reachable(const std::string& path, const std::string& target
   bool reachable = true;
   bool walkedToTheEnd = true;
   for (size_t i = 0; i + 1 < parts.size() && reachable; ++i) {
-    const int sub = ::openat(dir, parts[i].c_str(), O_DIRECTORY | O_NOFOLLOW | O_RDONLY | O_CLOEXEC);
+    const int sub = ::openat(dir, parts[i].c_str(), kFolderFlags);
     if (sub < 0) {
       // Not there yet (the restore makes it), else a link or no folder.
       walkedToTheEnd = false;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace arkwell::archive {
 
@@ -55,8 +56,9 @@ void discard(const RestoreOpen& opened);
 
 // Creates the folders up to a restored file and creates (or replaces) the
 // file. When the target folder is not empty and the path lies below it, the
-// part below it is walked without following links. Keeps the last folder
-// open, so that the files after it in the same folder need no walk; one
+// part below it is walked without following links. Keeps the folders of the
+// last walk open, so that the files after it in the same folder need no walk
+// and the next folder is reached from the part of the way they share; one
 // object serves one restore.
 class RestoreOpener {
  public:
@@ -71,9 +73,9 @@ class RestoreOpener {
   // `seen`: a look at the same path with nothing changed since, so that the
   // file standing there is not asked about again.
   RestoreOpen open(const std::string& path, const std::string& targetFolder, const TargetLook* seen = nullptr);
-  // Called before the kept folder is closed: files opened in it may still be
-  // on their way into place.
-  void setBeforeClosingFolder(std::function<void()> call) { beforeClosingFolder_ = std::move(call); }
+  // Closes a folder the opener is done with in its place (default: at once):
+  // files opened in it may still be on their way into place.
+  void setFolderCloser(std::function<void(int)> close) { closeFolder_ = std::move(close); }
 
  private:
   struct Folder {
@@ -91,10 +93,22 @@ class RestoreOpener {
   // `found` saying why (a failure to open goes to `cannotOpen`).
   static int openFolder(const std::string& folder, bool create, Folder& found, std::string Folder::*cannotOpen);
   void keep(int fd, std::string folder, bool below, bool made);
+  void forgetCached();
+  // Closes the walked folders from `depth` on.
+  void closeWalked(size_t depth);
+  void closeFolder(int fd);
 
+  // One folder of the last walk below the target folder.
+  struct WalkedFolder {
+    std::string name;  // its name in the one before; empty for the target folder
+    int fd = -1;
+    bool made = false;  // made by this restore: nothing stood in it
+  };
+  std::string walkBase_;              // the target folder the walk started from
+  std::vector<WalkedFolder> walked_;  // that folder first, then each one on the way
   std::string cachedFolder_;
-  bool cachedBelow_ = false;  // reached by the walk without links
-  int cachedFd_ = -1;
+  bool cachedBelow_ = false;  // reached by the walk without links: the last walked folder
+  int cachedFd_ = -1;         // the opener's own when not below
   // Made by this restore's walk: nothing stands in it but the files created
   // there since, so looking at any other name needs no question.
   bool cachedMade_ = false;
@@ -103,7 +117,7 @@ class RestoreOpener {
   // A folder a look found missing: the files after it in it are not there
   // either, until the restore creates something.
   std::string missingFolder_;
-  std::function<void()> beforeClosingFolder_;
+  std::function<void(int)> closeFolder_;
 };
 
 // Whether the folders on the way to a target below a target folder are

@@ -93,5 +93,53 @@ TEST(RestoreFinisher, AFailedWriteStopsTheRestoreAtItsFile) {
   EXPECT_TRUE(temporariesIn(dir / "out").empty());
 }
 
+size_t openDescriptors() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+// Folders come and go in every order a walk can take: back up to a folder
+// already passed, into a sibling whose name extends another's, the same name
+// at several depths. Each file arrives where its path says, a link on the way
+// is refused without anything written through it, and no folder stays open.
+TEST(RestoreFinisher, FilesAcrossNestedFoldersArriveInTheirOwnFolders) {
+  const std::vector<std::string> folders = {"a", "a/b", "a", "ab", "a/b/c", "x/x/x", "x", "a/b", "link/in", "y/z"};
+  test::TempDir dir;
+  test::ArchiveBuilder builder;
+  builder.header("t", 0, kFiles);
+  for (int i = 0; i < kFiles; ++i) {
+    builder.file("/" + folders[static_cast<size_t>(i) % folders.size()] + "/" + nameOf(i), kDate, bytesOf(i));
+  }
+  builder.endMarker().save(dir / "a.KBU");
+  test::makeFolder(dir / "out");
+  test::makeFolder(dir / "elsewhere");
+  ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "out/link").c_str()), 0);
+
+  const size_t before = openDescriptors();
+  TBackupFile engine;
+  engine.RestoreFullPath = true;
+  ASSERT_TRUE(engine.Restore(dir / "a.KBU", dir / "out")) << engine.ErrorMessage();
+  EXPECT_EQ(openDescriptors(), before);
+  ASSERT_EQ(engine.RefusedFiles().size(), 4u);  // files 8, 18, 28 and 38
+  EXPECT_NE(engine.RefusedFiles()[0].find("out/link is a symbolic link or not a folder"), std::string::npos)
+      << engine.RefusedFiles()[0];
+  EXPECT_EQ(engine.FilesDone(), kFiles - 4);
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "elsewhere"));
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string& folder = folders[static_cast<size_t>(i) % folders.size()];
+    if (folder == "link/in") continue;
+    const std::string path = dir / ("out/" + folder + "/" + nameOf(i));
+    EXPECT_EQ(test::readFile(path), bytesOf(i)) << path;
+    EXPECT_EQ(platform::fileDosDateTime(path), kDate) << path;
+  }
+  // Nothing else: a file in the wrong folder would show up here.
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / "out")) {
+    if (entry.is_regular_file()) ++files;
+  }
+  EXPECT_EQ(files, static_cast<size_t>(kFiles - 4));
+}
+
 }  // namespace
 }  // namespace arkwell::archive
