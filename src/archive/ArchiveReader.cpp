@@ -27,8 +27,8 @@ constexpr size_t kMaxFileListLines = 4u * 1000 * 1000;
 constexpr int kMaxVolumeRequests = 100;
 // Restores of fewer files start no thread for finishing them.
 constexpr int64_t kFilesWorthAFinisher = 32;
-// Files up to this size are finished on the finisher's thread.
-constexpr size_t kMaxFinishedBytes = 64 * 1024;
+// Files up to this size may go to the finisher with their bytes.
+constexpr size_t kMaxHandedBytes = 64 * 1024;
 // Buffers of finished files kept for the next ones: as many as can be on
 // their way at once, of a block at most, so the memory stays small.
 constexpr size_t kMaxSpares = 128;
@@ -288,9 +288,7 @@ bool ArchiveReader::deferrable(const Entry& entry) const {
   // Handlers see each file in place on this thread; other modes look at the
   // targets, which files on their way would hide.
   return !entry.failed && entry.complete && e_.continue_ && e_.RestoreMode == rmAll && !e_.OnRestoreFile &&
-         !e_.OnFileRestored && e_.fileCount_ >= kFilesWorthAFinisher &&
-         entry.out.position() == static_cast<int64_t>(entry.out.bufferedSize()) &&
-         entry.out.bufferedSize() <= kMaxFinishedBytes;
+         !e_.OnFileRestored && e_.fileCount_ >= kFilesWorthAFinisher;
 }
 
 void ArchiveReader::report(const FinishJob& job) {
@@ -378,26 +376,33 @@ void ArchiveReader::finishEntry(Entry& entry, Walk mode) {
   if (!entry.out.isOpen()) {
     return;
   }
-  if (deferrable(entry) && finisher_.ready()) {
-    FinishJob job;
-    job.opened = std::move(entry.opened);  // the entry is done with
-    job.storedName = std::move(entry.storedName);
-    if (!spareBytes_.empty()) {
-      job.bytes = std::move(spareBytes_.back());  // no allocation per file
-      spareBytes_.pop_back();
-    }
-    job.bytes.assign(entry.out.buffered(), entry.out.buffered() + entry.out.bufferedSize());
-    job.moment = momentOf(entry.fileDate);
-    job.opened.fd = entry.out.release();
-    finisher_.push(std::move(job));
-    reportFinished(false);
-    return;
-  }
-  reportFinished(true);  // the files before it first
   FinishJob job;
-  job.opened = std::move(entry.opened);
+  job.opened = std::move(entry.opened);  // the entry is done with
   job.storedName = std::move(entry.storedName);
   job.moment = momentOf(entry.fileDate);
+  // Dated, put in place and closed on the finisher's thread, unless a handler
+  // wants to see it. A small file whose bytes are all still here goes with
+  // them while the finisher keeps up; when it falls behind, this thread
+  // writes them itself, so that both threads stay busy.
+  if (deferrable(entry) && finisher_.ready()) {
+    const size_t size = entry.out.bufferedSize();
+    const bool withBytes =
+        entry.out.position() == static_cast<int64_t>(size) && size <= kMaxHandedBytes && !finisher_.behind();
+    if (withBytes) {
+      if (!spareBytes_.empty()) {
+        job.bytes = std::move(spareBytes_.back());  // no allocation per file
+        spareBytes_.pop_back();
+      }
+      job.bytes.assign(entry.out.buffered(), entry.out.buffered() + size);
+    }
+    if (withBytes || written(entry.out, {}, job)) {
+      job.opened.fd = entry.out.release();
+      finisher_.push(std::move(job));
+      reportFinished(false);
+      return;
+    }
+  }
+  reportFinished(true);  // the files before it first
   // Only a whole file takes the place of the one it replaces; one cut short
   // (damage, a missing volume, Abort, a full disk) leaves that one as it was.
   const bool whole = !entry.failed && entry.complete;

@@ -73,6 +73,7 @@ void RestoreFinisher::handOver() {
   readerWaiting_ = true;
   finished_.wait(lock, [this] { return waiting_.size() < kMaxWaiting; });
   readerWaiting_ = false;
+  backlog_.fetch_add(pending_.size(), std::memory_order_relaxed);
   for (FinishJob& job : pending_) waiting_.push_back(std::move(job));
   pending_.clear();
   const bool wake = workerWaiting_;
@@ -109,10 +110,11 @@ void RestoreFinisher::run() {
     for (FinishJob& job : batch) {
       if (failed || job.folderToClose >= 0) {
         discardUnfinished(job);
-        continue;
+      } else {
+        finish(job);
+        failed = !job.failure.empty() || !job.placed.failure.empty();
       }
-      finish(job);
-      failed = !job.failure.empty() || !job.placed.failure.empty();
+      backlog_.fetch_sub(1, std::memory_order_relaxed);
     }
     lock.lock();
     failed_ = failed;
@@ -130,16 +132,20 @@ void RestoreFinisher::finish(FinishJob& job) {
   job.bytes.clear();  // its room serves a later file
 }
 
-void finishRestoredFile(OutputFile& out, std::span<const char> rest, FinishJob& job, bool whole,
-                        const std::function<void(int)>& placed) {
-  bool kept = whole;
+bool written(OutputFile& out, std::span<const char> rest, FinishJob& job) {
   try {
     out.write(rest.data(), rest.size());
     out.flush();
+    return true;
   } catch (const FileIoError& ex) {
-    kept = false;
     job.failure = ex.what();
+    return false;
   }
+}
+
+void finishRestoredFile(OutputFile& out, std::span<const char> rest, FinishJob& job, bool whole,
+                        const std::function<void(int)>& placed) {
+  bool kept = job.failure.empty() && written(out, rest, job) && whole;
   if (kept) {
     platform::setFileTime(out.fd(), job.moment);
     job.attempted = true;

@@ -28,9 +28,14 @@ std::string nameOf(int i) {
   return "f" + std::to_string(100 + i) + ".txt";
 }
 
-// File 30 is empty.
+// File 30 is empty; file 25 is written in several parts (more than the
+// reader's 256 KiB output buffer) before it is put in place.
 std::string bytesOf(int i) {
-  return i == 30 ? std::string() : "file " + std::to_string(i) + " " + std::string(static_cast<size_t>(i * 37), 'x');
+  if (i == 30) return std::string();
+  const size_t size = i == 25 ? 300 * 1024 : static_cast<size_t>(i * 37);
+  std::string bytes = "file " + std::to_string(i) + " " + std::string(size, 'x');
+  for (size_t at = 4096; at < bytes.size(); at += 4096) bytes[at] = static_cast<char>('a' + (at / 4096) % 26);
+  return bytes;
 }
 
 // kFiles files stored as "/NAME"; the one at `refusedAt` is stored as "/../NAME".
@@ -75,20 +80,27 @@ TEST(RestoreFinisher, ManySmallFilesComeWholeAndDatedAndTheirRefusalsInTheArchiv
   EXPECT_TRUE(temporariesIn(dir / "out").empty());
 }
 
-// A write that fails stops the restore at that file, however far the reader
-// got: the files before it are in place, none after it.
+// A write that fails stops the restore at the file it belongs to, however far
+// the reader got: the files before that one are in place, none after it.
+// Which file the 15th write belongs to depends on which thread wrote first.
 TEST(RestoreFinisher, AFailedWriteStopsTheRestoreAtItsFile) {
   test::TempDir dir;
   saveArchive(dir / "a.KBU", -1);
   TBackupFile engine;
-  faults::arm(15, faults::Fault::fail);  // the data of the 15th file
+  faults::arm(15, faults::Fault::fail);
   const bool restored = engine.Restore(dir / "a.KBU", dir / "out");
   faults::disarm();
   EXPECT_FALSE(restored);
-  EXPECT_NE(engine.ErrorMessage().find(dir / ("out/" + nameOf(14))), std::string::npos) << engine.ErrorMessage();
-  EXPECT_EQ(engine.FilesDone(), 14);
+  int failedAt = -1;
   for (int i = 0; i < kFiles; ++i) {
-    EXPECT_EQ(test::fileExists(dir / ("out/" + nameOf(i))), i < 14) << nameOf(i);
+    if (engine.ErrorMessage().find(dir / ("out/" + nameOf(i) + ": No space left")) != std::string::npos) failedAt = i;
+  }
+  ASSERT_GE(failedAt, 0) << engine.ErrorMessage();
+  EXPECT_EQ(engine.FilesDone(), failedAt);
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string path = dir / ("out/" + nameOf(i));
+    EXPECT_EQ(test::fileExists(path), i < failedAt) << path;
+    if (i < failedAt) EXPECT_EQ(test::readFile(path), bytesOf(i)) << path;
   }
   EXPECT_TRUE(temporariesIn(dir / "out").empty());
 }
