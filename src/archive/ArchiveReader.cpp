@@ -383,7 +383,8 @@ void ArchiveReader::finishEntry(Entry& entry, Walk mode) {
   // Dated, put in place and closed on the finisher's thread, unless a handler
   // wants to see it. A small file whose bytes are all still here goes with
   // them while the finisher keeps up; when it falls behind, this thread
-  // writes them itself, so that both threads stay busy.
+  // writes them itself, so that both threads stay busy. Should an earlier
+  // file then fail, these are dropped unplaced like every file after it.
   if (deferrable(entry) && finisher_.ready()) {
     const size_t size = entry.out.bufferedSize();
     const bool withBytes =
