@@ -122,6 +122,8 @@ AgentConfig readAgentConfig(const QString& path) {
   s.mailSubject = str("Reports", "Subject");
   s.mailUser = str("Reports", "SmtpUser");
   s.mailPassword = str("Reports", "SmtpPassword");
+  s.mailRequireCheckedCertificate =
+      flag("Reports", "RequireCheckedCertificate", defaults.mailRequireCheckedCertificate);
 
   config.data.ignoreList = core::IgnoreList(readListKeys(ini, QStringLiteral("Ignore"), QStringLiteral("count"), 1));
   config.texts = readListKeys(ini, QStringLiteral("Language"), QStringLiteral("Count"), 0);

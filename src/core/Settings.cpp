@@ -115,6 +115,7 @@ bool loadSettings(const QString& path, Settings& s, const QString& reportsFolder
   s.mailSubject = str("Mail", "Subject");
   s.mailUser = str("Mail", "User");
   s.mailPassword = secret("Mail", "Password");
+  s.mailRequireCheckedCertificate = flag("Mail", "RequireCheckedCertificate", false);
   s.language = ini.readString(QStringLiteral("Gui"), QStringLiteral("Taal"), kDefaultLanguage);
   if (s.language.trimmed().isEmpty()) s.language = kDefaultLanguage;
 
@@ -170,6 +171,7 @@ void saveSettings(const QString& path, const Settings& s) {
   str("Mail", "Subject", s.mailSubject);
   str("Mail", "User", s.mailUser);
   str("Mail", "Password", ScramblePassword(s.mailPassword));
+  flag("Mail", "RequireCheckedCertificate", s.mailRequireCheckedCertificate);
 
   flag("Reports", "create", s.reportsCreate);
   flag("Reports", "filedetails", s.reportsFileDetails);

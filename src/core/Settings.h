@@ -80,6 +80,10 @@ struct Settings {
   // goes only over STARTTLS.
   QString mailUser;
   QString mailPassword;
+  // Without a password a certificate that cannot be checked still carries
+  // the mail over STARTTLS (it would go in clear otherwise); this makes the
+  // check hold then too.
+  bool mailRequireCheckedCertificate = false;
 
   QString language = kDefaultLanguage;  // "Gui" "Taal"
 

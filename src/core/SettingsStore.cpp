@@ -260,6 +260,7 @@ void WriteAgentConfig(const PathRecord& paths, const ProgramData& data, const QS
   str("Reports", key("Subject"), s.mailSubject);
   str("Reports", key("SmtpUser"), s.mailUser);
   str("Reports", key("SmtpPassword"), s.mailPassword);
+  flag("Reports", key("RequireCheckedCertificate"), s.mailRequireCheckedCertificate);
 
   writeListKeys(ini, QStringLiteral("Ignore"), QStringLiteral("count"), data.ignoreList.entries(), 1);
   writeListKeys(ini, QStringLiteral("Language"), QStringLiteral("Count"), texts, 0);

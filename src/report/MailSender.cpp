@@ -308,7 +308,7 @@ QStringList testMailBody(const QString& introText, const QString& subjectSetting
 }
 
 MailAccount mailAccountOf(const core::Settings& settings) {
-  return {settings.mailSmtp, settings.mailUser, settings.mailPassword};
+  return {settings.mailSmtp, settings.mailUser, settings.mailPassword, settings.mailRequireCheckedCertificate};
 }
 
 MailSender::MailSender(MailAccount account, int timeoutMs) : account_(std::move(account)), timeoutMs_(timeoutMs) {}
@@ -374,6 +374,10 @@ void MailSender::SendMail(const QString& sender, const QString& subject, const Q
     const bool secret = login && !account_.password.isEmpty();
     curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(secret ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     session.verifyCertificates();
+    if (!secret && !account_.requireCheckedCertificate) {
+      curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
+      curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
+    }
 
     result = session.perform(pump);
     if (result != CURLE_OK) {

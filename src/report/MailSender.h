@@ -15,8 +15,11 @@
 //   before anything is sent;
 // - with a user name the client logs in (SMTP AUTH). STARTTLS is used when
 //   the server offers it, and required when a password is set, so a
-//   password never crosses the network in clear. Certificates are checked
-//   against the system's store plus ARKWELLBACKUP_CA_FILE;
+//   password never crosses the network in clear. With a password (or when
+//   the account asks for it) the certificate is checked against the
+//   system's store plus ARKWELLBACKUP_CA_FILE; without, a certificate that
+//   cannot be checked (a mail server's stock self-signed one) still carries
+//   the mail, which would otherwise go in clear;
 // - the message is UTF-8 text, quoted-printable, so any line length and
 //   any byte reach the reader as they were.
 #include <QByteArray>
@@ -88,6 +91,7 @@ struct MailAccount {
   QString server;  // the SMTP-server field
   QString user;
   QString password;
+  bool requireCheckedCertificate = false;  // also without a password
 };
 MailAccount mailAccountOf(const core::Settings& settings);
 

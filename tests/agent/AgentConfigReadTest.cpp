@@ -34,6 +34,7 @@ TEST(AgentConfigRead, WhatTheWindowWritesComesBack) {
   s.recipients = {"a@x", "b@x"};
   s.mailUser = "mailer";
   s.mailPassword = "mail-secret";
+  s.mailRequireCheckedCertificate = true;
   s.proxyPassword = "proxy-secret";
   data.diskJobs = core::Table({core::diskTableLayout().designTitles,
                                {"Y", "Docs", "/home/a", "*.*", "Y", "/backup", "-"},
@@ -64,6 +65,7 @@ TEST(AgentConfigRead, WhatTheWindowWritesComesBack) {
   EXPECT_EQ(r.recipients, s.recipients);
   EXPECT_EQ(r.mailUser, "mailer");
   EXPECT_EQ(r.mailPassword, "mail-secret");
+  EXPECT_TRUE(r.mailRequireCheckedCertificate);
   EXPECT_EQ(r.proxyPassword, "proxy-secret");
 }
 

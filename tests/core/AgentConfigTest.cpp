@@ -68,7 +68,7 @@ TEST_F(AgentConfig, SectionsAndKeysInOrderWithTheirPasswordForms) {
   EXPECT_EQ(ini.readInteger("FTP", "Count", -1), 0) << "a fresh table has no job rows";
   EXPECT_EQ(ini.keyNames("Reports"),
             QStringList({"Create", "FileDetails", "Save", "ReportPath", "Remove", "Sendmail", "Smptserver", "From",
-                         "To", "To_1", "To_2", "Subject", "SmtpUser", "SmtpPassword"}));
+                         "To", "To_1", "To_2", "Subject", "SmtpUser", "SmtpPassword", "RequireCheckedCertificate"}));
   EXPECT_EQ(ini.readString("Reports", "SmtpUser"), "mailer");
   EXPECT_EQ(ini.readString("Reports", "SmtpPassword"), "mail-secret") << "in clear, as the FTP passwords";
   EXPECT_EQ(ini.readInteger("Ignore", "count", -1), IgnoreList::defaultEntries().size());

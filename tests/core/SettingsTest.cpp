@@ -105,6 +105,7 @@ Settings everySettingChanged() {
   s.mailSubject = "Backup";
   s.mailUser = "mailer";
   s.mailPassword = "mail,pw";
+  s.mailRequireCheckedCertificate = true;
   s.language = "English";
   return s;
 }
@@ -124,8 +125,8 @@ TEST(Settings, EverySettingSurvivesSaveAndLoad) {
   EXPECT_EQ(ini.readString("General", "servicepassword"), ScramblePassword("svc-pw"));
   EXPECT_EQ(ini.readString("Mail", "Password"), ScramblePassword("mail,pw"));
   EXPECT_EQ(ini.readString("Mail", "User"), "mailer");
-  EXPECT_EQ(ini.keyNames("Mail"),
-            QStringList({"Verzenden", "SMTP", "From", "To", "To_1", "Subject", "User", "Password"}));
+  EXPECT_EQ(ini.keyNames("Mail"), QStringList({"Verzenden", "SMTP", "From", "To", "To_1", "Subject", "User", "Password",
+                                               "RequireCheckedCertificate"}));
   EXPECT_EQ(ini.sectionNames(),
             QStringList({"FTP-1", "FTP-2", "FTP-3", "FTP-4", "FTP-5", "FTP", "internet", "Immediate", "General", "Gui",
                          "Doel", "FullDiskBackup", "Backups", "Mail", "Reports"}));

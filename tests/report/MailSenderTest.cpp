@@ -124,6 +124,45 @@ TEST(MailSender, StartTlsAndLoginAsTheServerOffers) {
   }
 }
 
+TEST(MailSender, ACertificateThatCannotBeCheckedCarriesMailOnlyWithoutPasswordOrRequirement) {
+  // The server's self-signed certificate is not trusted here (no CA file).
+  struct Case {
+    const char* name;
+    bool password;
+    bool requireChecked;
+    bool delivered;
+  };
+  const Case cases[] = {
+      {"no password: STARTTLS without the check", false, false, true},
+      {"no password, a checked certificate required", false, true, false},
+      {"password: the check holds", true, false, false},
+      {"password and the requirement", true, true, false},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    test::LocalSmtpServer server(serverFolder(dir), c.password ? QStringList{"tls", "auth"} : QStringList{"tls"});
+    const test::ScopedEnv ca("ARKWELLBACKUP_CA_FILE", "");
+    MailSender sender({server.field(), c.password ? test::LocalSmtpServer::kUser : "",
+                       c.password ? test::LocalSmtpServer::kPassword : "", c.requireChecked});
+    QString failure;
+    try {
+      sender.SendMail("backup@example.org", "s", {"report"}, {"ann@example.org"}, kThursday);
+    } catch (const MailError& error) {
+      failure = error.message();
+    }
+    const QList<test::ReceivedMail> mails = server.received();
+    if (c.delivered) {
+      EXPECT_EQ(failure, "") << c.name;
+      ASSERT_EQ(mails.size(), 1) << c.name;
+      EXPECT_TRUE(mails[0].tls) << c.name << ": still encrypted";
+    } else {
+      EXPECT_TRUE(failure.contains("certificate", Qt::CaseInsensitive)) << c.name << ": " << failure.toStdString();
+      EXPECT_EQ(mails.size(), 0) << c.name;
+      EXPECT_FALSE(server.commands().contains("AUTH PLAIN")) << c.name << ": no password sent";
+    }
+  }
+}
+
 TEST(MailSender, FailuresNameTheServerAndTheReason) {
   struct Case {
     const char* name;
@@ -138,7 +177,6 @@ TEST(MailSender, FailuresNameTheServerAndTheReason) {
        "(server reply: 550 5.1.1 <bob@example.org>: recipient refused)"},
       {"nothing listens", std::nullopt, false, "", false, "Couldn't connect to server"},
       {"server never answers", QStringList{"silent"}, false, "", false, "no answer within 1 s"},
-      {"untrusted certificate", QStringList{"tls"}, false, "", false, "certificate"},
       {"password with no STARTTLS on offer", QStringList{"auth"}, true, test::LocalSmtpServer::kPassword, false,
        "STARTTLS"},
       {"wrong password", QStringList{"tls", "auth"}, true, "wrong", true, "535"},

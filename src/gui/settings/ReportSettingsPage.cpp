@@ -64,6 +64,8 @@ ReportSettingsPage::ReportSettingsPage(core::ProgramData& data, core::DialogServ
   reports->setColumnStretch(3, 1);
 
   sendMail_ = makeCheck(QStringLiteral("Send report by e-mail:"), QStringLiteral("sendMailCheck"), mailGroup_);
+  checkedCertificate_ =
+      makeCheck(QStringLiteral("Require a checked certificate"), QStringLiteral("checkedCertificateCheck"), mailGroup_);
   smtp_ = makeEdit(QStringLiteral("smtpEdit"), &core::Settings::mailSmtp);
   user_ = makeEdit(QStringLiteral("smtpUserEdit"), &core::Settings::mailUser);
   password_ = makeEdit(QStringLiteral("smtpPasswordEdit"), &core::Settings::mailPassword);
@@ -96,7 +98,11 @@ ReportSettingsPage::ReportSettingsPage(core::ProgramData& data, core::DialogServ
   mailStatus_ = makeLabel(QString(), QStringLiteral("mailStatusLabel"), mailGroup_);
 
   auto* mail = new QGridLayout(mailGroup_);
-  mail->addWidget(sendMail_, 0, 0, 1, 3);
+  auto* top = new QHBoxLayout;
+  top->addWidget(sendMail_);
+  top->addStretch(1);
+  top->addWidget(checkedCertificate_);
+  mail->addLayout(top, 0, 0, 1, 3);
   mail->addWidget(smtpLabel_, 1, 0);
   mail->addWidget(smtp_, 1, 1, 1, 2);
   // The login shares a row: the page must still fit the window's least height.
@@ -133,6 +139,7 @@ ReportSettingsPage::ReportSettingsPage(core::ProgramData& data, core::DialogServ
   });
   bind(removeDays_, &core::Settings::reportsRemoveDays);
   bind(sendMail_, &core::Settings::mailSend);
+  bind(checkedCertificate_, &core::Settings::mailRequireCheckedCertificate);
   connect(recipients_, &QPlainTextEdit::textChanged, this, [this] {
     data_.settings.recipients = recipientLines(recipients_->toPlainText());
     emit changed();
@@ -180,6 +187,8 @@ void ReportSettingsPage::applyTexts(const text::TextTable& texts) {
   mailGroup_->setTitle(texts[39]);
   sendMail_->setText(texts[40]);
   sendMail_->setToolTip(texts[183]);
+  checkedCertificate_->setText(texts[494]);
+  checkedCertificate_->setToolTip(texts[495]);
   smtpLabel_->setText(texts[49]);
   smtp_->setToolTip(texts[184]);
   fromLabel_->setText(texts[50]);

@@ -36,6 +36,7 @@ class ReportSettingsPage : public SettingsSubPage {
   QLabel* removeDaysUnitLabel() const { return daysLabel_; }
   QGroupBox* mailGroup() const { return mailGroup_; }
   QCheckBox* sendMailCheck() const { return sendMail_; }
+  QCheckBox* checkedCertificateCheck() const { return checkedCertificate_; }
   QLineEdit* smtpEdit() const { return smtp_; }
   QLineEdit* smtpUserEdit() const { return user_; }
   QLineEdit* smtpPasswordEdit() const { return password_; }
@@ -62,6 +63,7 @@ class ReportSettingsPage : public SettingsSubPage {
   QLabel* daysLabel_;
   QGroupBox* mailGroup_;
   QCheckBox* sendMail_;
+  QCheckBox* checkedCertificate_;
   QLineEdit* smtp_;
   QLineEdit* user_;
   QLineEdit* password_;

@@ -119,6 +119,7 @@ core::Settings sampleSettings() {
   s.mailSubject = "Nightly";
   s.mailUser = "mailer";
   s.mailPassword = "mail-pw";
+  s.mailRequireCheckedCertificate = true;
   s.language = "English";
   return s;
 }
@@ -172,6 +173,7 @@ TEST(SettingsPages, LoadFillsEveryControlWithoutMarkingChanged) {
       {"smtp user", pages.reports->smtpUserEdit()->text(), s.mailUser},
       {"smtp password", pages.reports->smtpPasswordEdit()->text(), s.mailPassword},
       {"smtp password hidden", pages.reports->smtpPasswordEdit()->echoMode() == QLineEdit::Password, true},
+      {"checked certificate", pages.reports->checkedCertificateCheck()->isChecked(), true},
       {"from", pages.reports->fromEdit()->text(), s.mailFrom},
       {"to", pages.reports->recipientsEdit()->toPlainText(), "ann@lan\nbob@lan"},
       {"subject", pages.reports->subjectEdit()->text(), s.mailSubject},
@@ -250,6 +252,8 @@ TEST(SettingsPages, UserEditsGoIntoTheDataAndMarkChanged) {
        [](const core::Settings& s) { return s.reportsRemoveDays == 3; }},
       {"send mail", [](Pages& p) { p.reports->sendMailCheck()->click(); },
        [](const core::Settings& s) { return s.mailSend; }},
+      {"checked certificate", [](Pages& p) { p.reports->checkedCertificateCheck()->click(); },
+       [](const core::Settings& s) { return s.mailRequireCheckedCertificate && !s.mailSend; }},
       {"smtp", [](Pages& p) { typeInto(p.reports->smtpEdit(), "mx"); },
        [](const core::Settings& s) { return s.mailSmtp == "mx" && s.mailFrom.isEmpty(); }},
       {"smtp user", [](Pages& p) { typeInto(p.reports->smtpUserEdit(), "ann"); },
