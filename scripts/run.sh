@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+# Only the programs: the test suites are the test command's work.
+ARKWELL_BUILD_TARGETS="arkwellbackup ArkwellBackupService arkwellbackup-archive" bash scripts/build.sh
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No display found (DISPLAY and WAYLAND_DISPLAY are empty): the window needs a desktop session." >&2
   echo "To try it without one: QT_QPA_PLATFORM=offscreen bash scripts/run.sh" >&2

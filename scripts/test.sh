@@ -1,20 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test suite; then the same
-# suites built with AddressSanitizer and UndefinedBehaviorSanitizer (a memory
-# fault or undefined behaviour in any test fails the run), and a short run of
-# every fuzzer (fuzz/run.sh).
+# Installs what is missing, builds, and runs every test suite once, in the
+# normal build. The thorough checks (sanitizers, fuzzers) are scripts/check.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh clang-14 libclang-rt-14-dev python3-pyftpdlib python3-openssl python3-aiosmtpd
+bash scripts/install-deps.sh python3-pyftpdlib python3-openssl python3-aiosmtpd
 bash scripts/build.sh
 ctest --test-dir "${ARKWELL_BUILD_DIR:-build}" --output-on-failure -j "$(nproc)"
-
-# The vptr check is left out: its runtime probes memory through a pipe, so it
-# misfires in the tests that use up every file descriptor on purpose.
-sanitizers="-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-ARKWELL_BUILD_DIR=build-asan CMAKE_BUILD_TYPE=Debug bash scripts/build.sh \
-  -DCMAKE_CXX_FLAGS="$sanitizers -O1" -DCMAKE_EXE_LINKER_FLAGS="$sanitizers"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
-
-bash fuzz/run.sh "${ARKWELL_FUZZ_SECONDS:-15}"
