@@ -1,6 +1,8 @@
 #include "agent/RegistryServiceManager.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDeadlineTimer>
@@ -160,7 +162,13 @@ void RegistryServiceManager::start() {
   // Home as for a user unit; a missing home must not keep the agent from running.
   process.setWorkingDirectory(QDir::home().exists() ? QDir::homePath() : QDir::rootPath());
   process.setStandardInputFile(QProcess::nullDevice());
-  // Both go to agent.log beside the registration, appended over runs.
+  // Both go to agent.log beside the registration, appended over runs; it
+  // names the user's jobs and files, so it is the user's alone.
+  const int log = ::open(QFile::encodeName(logFile()).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (log >= 0) {
+    ::fchmod(log, 0600);
+    ::close(log);
+  }
   process.setStandardOutputFile(logFile(), QIODevice::Append);
   process.setStandardErrorFile(logFile(), QIODevice::Append);
   qint64 pid = 0;

@@ -20,7 +20,8 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::create(const std::string& path, size_t bufferSize) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Archives hold all of a user's files: nobody else may read them.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) {
     throw FileIoError("cannot create", path, errno);
   }

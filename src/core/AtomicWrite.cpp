@@ -47,8 +47,8 @@ std::string writeTemporaryBeside(const QByteArray& targetName, const QByteArray&
   // Beside the file it replaces: a rename works only within one file system.
   // The kernel applies the umask to a new file's mode, as for any file the program makes.
   std::string temporary;
-  const int fd = platform::createTemporarySibling(AT_FDCWD, targetName.toStdString(),
-                                                  !keepModeOf && ownerOnly ? 0600 : 0666, temporary);
+  const int fd =
+      platform::createTemporarySibling(AT_FDCWD, targetName.toStdString(), !keepModeOf ? 0600 : 0666, temporary);
   if (fd < 0) {
     if (error) *error = reason("cannot create a new file beside it", errno);
     return {};

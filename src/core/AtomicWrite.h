@@ -11,9 +11,10 @@ namespace arkwell::core {
 // it over `path` and forces the folder to disk. Any failure (a short write, a
 // full disk, the flush, the rename) removes the temporary file, leaves `path`
 // as it was and returns false with the step and the system's reason in
-// `error`. An existing file keeps its permissions; `ownerOnly` (a file that
-// holds passwords) creates it readable by its owner only and takes group and
-// other rights off an existing one. A symbolic link is written through.
+// `error`. A new file is readable by its owner only (what the program writes
+// names or holds the user's files); an existing file keeps its permissions,
+// but with `ownerOnly` (a file that holds passwords) loses group and other
+// rights. A symbolic link is written through.
 bool replaceFileContents(const QString& path, const QByteArray& bytes, QString* error, bool ownerOnly = false);
 
 // Writes `bytes` to a new owner-only file the way replaceFileContents does,

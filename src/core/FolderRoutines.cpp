@@ -1,15 +1,31 @@
 #include "core/FolderRoutines.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <cerrno>
 
 #include "platform/FileAttributes.h"
 #include "platform/FileMask.h"
 
 namespace arkwell::core {
+
+bool makeOwnerOnlyPath(const QString& folder) {
+  const QByteArray path = QFile::encodeName(QDir::cleanPath(QDir(folder).absolutePath()));
+  struct stat status {};
+  if (::stat(path.constData(), &status) == 0) return S_ISDIR(status.st_mode);
+  // Every missing folder from the top down; one made meanwhile by another counts.
+  for (qsizetype slash = path.indexOf('/', 1);; slash = path.indexOf('/', slash + 1)) {
+    const QByteArray part = slash < 0 ? path : path.left(slash);
+    if (::mkdir(part.constData(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash < 0) break;
+  }
+  return ::stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
 
 bool EmptyDirectory(const QString& folder) {
   bool allDeleted = true;

@@ -4,6 +4,10 @@
 
 namespace arkwell::core {
 
+// Makes `folder` and every missing folder above it readable by their owner
+// only (0700, whatever the umask); folders already there stay as they are.
+// True when `folder` is a folder afterwards.
+bool makeOwnerOnlyPath(const QString& folder);
 // Deletes every entry of `folder` that is not a folder (symbolic links as
 // links). Read-only files are kept and make the result false; so does any
 // failed deletion. True for an empty folder.

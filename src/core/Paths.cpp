@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include "core/AtomicWrite.h"
+#include "core/FolderRoutines.h"
 #include "core/SystemFolders.h"
 #include "platform/FileAttributes.h"
 
@@ -59,9 +60,9 @@ PathRecord makePathRecord(const QString& programPath, const QString& appDataFold
 int InitPaths(const QString& programPath) {
   TFenP = makePathRecord(programPath, commonAppDataFolder(), windowsFolder());
   int failures = 0;
-  if (!QDir().mkpath(TFenP.DataFolder)) failures |= kDataFolderNotCreated;
-  if (!QDir().mkpath(TFenP.TempFolder)) failures |= kTempFolderNotCreated;
-  if (!QDir().mkpath(TFenP.ReportsFolder)) failures |= kReportsFolderNotCreated;
+  if (!makeOwnerOnlyPath(TFenP.DataFolder)) failures |= kDataFolderNotCreated;
+  if (!makeOwnerOnlyPath(TFenP.TempFolder)) failures |= kTempFolderNotCreated;
+  if (!makeOwnerOnlyPath(TFenP.ReportsFolder)) failures |= kReportsFolderNotCreated;
   return failures;
 }
 

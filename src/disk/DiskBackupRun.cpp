@@ -279,7 +279,7 @@ JobResult DiskBackupRun::MaakBackup(const QString& source, const QString& archiv
   jobFiles_ = jobBytes_ = 0;
   JobResult result;
   const QString folder = QFileInfo(archivePath).absolutePath();
-  if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
+  if (!core::makeOwnerOnlyPath(folder)) {
     const QString message = text(66) + QStringLiteral(": ") + folder;
     host_.showMessage(core::DialogIcon::Error, message);
     addLine(message);

@@ -1,6 +1,7 @@
 #include "ftp/FtpClient.h"
 
 #include <curl/curl.h>
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -429,7 +430,8 @@ bool FtpClient::download(const QString& remoteName, const QString& localPath, bo
     return false;
   }
   QSaveFile target(localPath);
-  if (!target.open(QIODevice::WriteOnly)) {
+  // A downloaded archive holds the user's files: owner-only, as the archives written here.
+  if (!target.open(QIODevice::WriteOnly) || ::fchmod(target.handle(), 0600) != 0) {
     lastError_ = QStringLiteral("Cannot write %1: %2").arg(localPath, target.errorString());
     return false;
   }

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/CoreError.h"
+#include "core/FolderRoutines.h"
 #include "core/PathJoin.h"
 #include "report/ReportFiles.h"
 
@@ -40,7 +41,7 @@ FinishedReport finishReport(RunReport& report, const ReportOptions& options, con
   if (options.save && !folder.isEmpty()) {
     // The chosen folder may have gone since it was set (a removed disk, a
     // cleaned folder); making it again keeps the report.
-    QDir().mkpath(folder);
+    core::makeOwnerOnlyPath(folder);
     try {
       result.savedPath = writeNewReportFile(folder, now, result.lines);
       result.fileName = core::fileNamePart(result.savedPath);

@@ -103,11 +103,15 @@ TEST(AtomicWrite, KeepsPermissionsAndWritesThroughALink) {
                                                         QFileDevice::ReadUser | QFileDevice::WriteUser |
                                                         QFileDevice::ReadGroup);
 
-  const QString fresh = test::qpath(dir, "fresh.cfg");
-  ASSERT_TRUE(replaceFileContents(fresh, "x", &error, true));
-  struct stat st {};
-  ASSERT_EQ(::stat(fresh.toLocal8Bit().constData(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u) << "a new file that asks for it is its owner's only";
+  const mode_t previousMask = ::umask(022);
+  for (const bool ownerOnly : {false, true}) {
+    const QString fresh = test::qpath(dir, ownerOnly ? "secret.cfg" : "fresh.cfg");
+    ASSERT_TRUE(replaceFileContents(fresh, "x", &error, ownerOnly));
+    struct stat st {};
+    ASSERT_EQ(::stat(fresh.toLocal8Bit().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "a new file is its owner's only under umask 022; ownerOnly " << ownerOnly;
+  }
+  ::umask(previousMask);
 
   const QString link = test::qpath(dir, "link.cfg");
   ASSERT_TRUE(QFile::link(file, link));

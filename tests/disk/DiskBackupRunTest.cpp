@@ -1,6 +1,6 @@
 // Disk backup runs through a scripted host, on real folders and archives.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
@@ -76,6 +76,25 @@ TEST_F(DiskRun, FullRunOfTwoJobs) {
   EXPECT_FALSE(host.busy[core::RunKind::DiskRun]);
   EXPECT_FALSE(host.animating);
   EXPECT_TRUE(control.RunFlag);
+}
+
+TEST_F(DiskRun, ArchivesAndTheFoldersARunMakesAreTheOwnersOnly) {
+  // Under the usual umask a new file would be readable by every local user.
+  const mode_t previousMask = ::umask(022);
+  test::makeFolder(dir / "kept");
+  ASSERT_EQ(::chmod((dir / "kept").c_str(), 0755), 0);
+  addJob("Docs", source("docs", {"a.txt"}), dir / "kept/new/dest");
+  run.runWithReport(true);
+  ::umask(previousMask);
+
+  const auto modeOf = [](const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 01;
+  };
+  EXPECT_EQ(modeOf(dir / "kept/new/dest/20260305-1030.KBU"), 0600u);
+  EXPECT_EQ(modeOf(dir / "kept/new/dest"), 0700u);
+  EXPECT_EQ(modeOf(dir / "kept/new"), 0700u);
+  EXPECT_EQ(modeOf(dir / "kept"), 0755u) << "a folder that was there stays as it was";
 }
 
 TEST_F(DiskRun, IncrementalStoresOnlyChangesThenNothing) {
