@@ -36,6 +36,15 @@ bool TextTable::LoadTexts(const QString& languageFile, int highest, const QStrin
   for (int n = 0; n <= highest; ++n) {
     texts_[n] = file.readString(CurrentLanguage, QString::number(n), placeholder(n));
   }
+  // Texts added since in numbered blocks above `highest`: each number the
+  // section gives, up to a bound a damaged file cannot push further.
+  for (const QString& key : file.keyNames(CurrentLanguage)) {
+    bool isNumber = false;
+    const int n = key.toInt(&isNumber);
+    if (!isNumber || n <= highest || n > kHighestBlockText) continue;
+    while (texts_.size() <= n) texts_ << placeholder(static_cast<int>(texts_.size()));
+    texts_[n] = file.readString(CurrentLanguage, key);
+  }
   return true;
 }
 

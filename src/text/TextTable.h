@@ -12,6 +12,8 @@ namespace arkwell::text {
 class TextTable {
  public:
   static constexpr int kHighestText = 387;
+  // Texts above kHighestText are read too when the file gives them, up to this.
+  static constexpr int kHighestBlockText = 999;
   static constexpr int kHelpTopicCount = 23;
   static QString placeholder(int number);
 
