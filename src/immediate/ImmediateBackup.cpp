@@ -70,7 +70,9 @@ QStringList ImmediateBackup::useStateFiles(const QString& queueFile, const QStri
         data_.waitingFiles = std::move(*queue);
       }
     } catch (const core::CoreError& e) {
+      // Left as it is: saving over it would lose what it holds.
       problems << e.message();
+      queueFile_.clear();
     }
   }
   if (!watchTimesFile_.isEmpty()) {
@@ -201,7 +203,7 @@ void ImmediateBackup::tellUnwatched(Watched& w, const QString& line) {
   w.told = true;
   host_.setStatusPane(kImmediateStatusPane, line);
   if (watchTold) watchTold(line);
-  reportLines_ << line;
+  if (!reportLines_.contains(line)) reportLines_ << line;
 }
 
 void ImmediateBackup::folderLost(size_t index, const QString& reason) {
@@ -431,6 +433,20 @@ bool ImmediateBackup::saveState() {
   return ok;
 }
 
+void ImmediateBackup::saveWatchTimesNow() {
+  // A queue change not saved yet goes first: newer times would skip it.
+  if ((saveTimer_ && saveTimer_->isActive()) || watchTimesFile_.isEmpty()) {
+    saveState();
+    return;
+  }
+  noteWatchTimes();
+  try {
+    saveWatchTimes(watchTimesFile_, watchTimes_);
+  } catch (const core::CoreError&) {
+    // Older times only make the next catch-up look further back.
+  }
+}
+
 void ImmediateBackup::flushState() {
   if (saveTimer_ && saveTimer_->isActive()) saveState();
   saveTimer_.reset();
@@ -458,7 +474,7 @@ std::optional<ImmediateRunOutcome> ImmediateBackup::IBTimerTimer(bool restorePag
   ++minuteCounter;
   if (minuteCounter < data_.settings.immediateEvery || restorePageShown || monitors_.empty()) {
     // The folders were watched this minute.
-    if (!busy()) saveState();
+    if (!busy()) saveWatchTimesNow();
     return std::nullopt;
   }
   for (core::RunKind kind : {core::RunKind::DiskRun, core::RunKind::DiskRestore, core::RunKind::FtpRun,

@@ -159,6 +159,7 @@ class ImmediateBackup {
   // The moment until which every change of the watched folders is queued.
   QDateTime watchedUntil() const;
   void noteWatchTimes();
+  void saveWatchTimesNow();
   void queueDirty();
   // Writes a report of `lines` (or adds them to the open one).
   void report(const QStringList& lines);
