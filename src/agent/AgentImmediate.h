@@ -18,17 +18,21 @@ class AgentImmediate {
  public:
   static constexpr int kMinuteMs = 60000;
 
-  // `queue`: the table of waiting files the backup fills.
-  AgentImmediate(immediate::ImmediateBackup& backup, const core::Table& queue, AgentWorker& worker, AgentHost& host);
+  // `queue`: the table of waiting files the backup fills. `dataFolder`:
+  // where the agent keeps its queue and watch times (none when empty).
+  AgentImmediate(immediate::ImmediateBackup& backup, const core::Table& queue, AgentWorker& worker, AgentHost& host,
+                 QString dataFolder);
 
-  // On the worker thread: starts the monitors and a timer ticking every
-  // `minuteMs` (the minutes the run interval counts).
+  // On the worker thread: reads the queue the agent saved, lists versions
+  // that no list names, starts the monitors, queues what changed since each
+  // folder was last watched, and starts a timer ticking every `minuteMs`
+  // (the minutes the run interval counts).
   void start(int minuteMs = kMinuteMs);
   // On the worker thread: one run now (the run-now command).
   void runNow();
   // On the worker thread, at the agent's end: stops the timer and the
-  // monitors and stores the waiting files once more, as the window does at
-  // its close (the agent's queue lives only in memory).
+  // monitors, stores the waiting files once more, as the window does at its
+  // close, and saves what still waits (the next start stores it).
   void finish();
 
  private:
@@ -40,6 +44,7 @@ class AgentImmediate {
   int toldWaiting_ = 0;
   AgentWorker& worker_;
   AgentHost& host_;
+  QString dataFolder_;
   std::unique_ptr<QTimer> timer_;  // made on the worker thread, so it ticks there
 };
 

@@ -33,7 +33,7 @@ AgentService::AgentService(AgentConfig config, QObject* parent)
       batch_(host_, config_.data.settings, disk_, ftp_),
       server_(board_),
       worker_(board_),
-      immediateRuns_(immediate_, config_.data.waitingFiles, worker_, host_),
+      immediateRuns_(immediate_, config_.data.waitingFiles, worker_, host_, config_.dataFolder),
       schedule_(config_.scheduleCodes) {
   texts_.setTexts(config_.texts);
   texts_.CurrentLanguage = config_.data.settings.language;

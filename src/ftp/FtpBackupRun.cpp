@@ -102,7 +102,8 @@ void FtpBackupRun::addRunHeading(bool full) {
 
 void FtpBackupRun::runWithReport(bool full) {
   if (host_.runBusy(core::RunKind::FtpRun)) return;
-  if (full && host_.runBusy(core::RunKind::ImmediateRun)) return;
+  // Both kinds share the archive engine with a running immediate backup.
+  if (host_.runBusy(core::RunKind::ImmediateRun)) return;
   host_.SaveAllSettings();
   if (handToAgent && handToAgent(full)) return;
   host_.setRunBusy(core::RunKind::FtpRun, true);

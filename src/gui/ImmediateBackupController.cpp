@@ -19,6 +19,8 @@ namespace wc = core::waiting_column;
 namespace {
 // A burst of notices redraws the queue once per interval, not once per file.
 constexpr int kQueueRedrawMs = 50;
+// How often a Run now that waits for a running immediate backup looks again.
+constexpr int kRunNowRetryMs = 500;
 }  // namespace
 
 ImmediateBackupController::ImmediateBackupController(ImmediateBackupPage& page, core::ProgramData& data,
@@ -117,6 +119,19 @@ void ImmediateBackupController::Button11Click() {
 }
 
 void ImmediateBackupController::btRunNowIBClick() {
+  if (backup_.running()) {
+    // A second run would save its own copy of the version list over the
+    // running one's: this one starts once that has ended.
+    host_.setStatusPane(immediate::kImmediateStatusPane, host_.texts().text(404));
+    if (!runNowWaiting_) {
+      runNowWaiting_ = true;
+      QTimer::singleShot(kRunNowRetryMs, this, [this] {
+        runNowWaiting_ = false;
+        btRunNowIBClick();
+      });
+    }
+    return;
+  }
   host_.SaveAllSettings();
   if (handToAgent && handToAgent()) return;
   page_.runNowButton()->setEnabled(false);
@@ -129,6 +144,7 @@ void ImmediateBackupController::Delete1Click() {
   const int row = editableQueueRow();
   if (row == 0) return;
   data_.waitingFiles.removeRow(row);
+  backup_.queueEdited();
   page_.waitingModel()->reload();
 }
 
@@ -137,6 +153,7 @@ void ImmediateBackupController::PutinIgnorelist1Click() {
   if (row == 0) return;
   data_.ignoreList.insert(data_.waitingFiles.cell(row, wc::Path));
   data_.waitingFiles.removeRow(row);
+  backup_.queueEdited();
   page_.waitingModel()->reload();
   emit ignoreListChanged();
   emit changed();

@@ -52,6 +52,7 @@ class ImmediateBackupController : public QObject {
   QMenu* queueMenu_;
   QAction* deleteAction_;
   QAction* ignoreAction_;
+  bool runNowWaiting_ = false;
 };
 
 }  // namespace arkwell::gui

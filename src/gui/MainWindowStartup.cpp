@@ -9,6 +9,7 @@
 #include "core/AtomicWrite.h"
 #include "core/CoreError.h"
 #include "core/GridColumnWidths.h"
+#include "core/PathJoin.h"
 #include "core/Paths.h"
 #include "core/SettingsStore.h"
 #include "core/SystemFolders.h"
@@ -64,7 +65,15 @@ void MainWindow::createSteps() {
   ApplyTexts();
   // A data folder that could not be made leaves the agent alone.
   if (!startupFailed_) agent_->startupStep(firstStart);
-  immediate_.CreateDirmonitors();
+  if (!startupFailed_) {
+    // A queue file that could not be read is left as it is, like every other file.
+    const bool queueReadable = !data_.unreadableFiles.contains(TFenP.ImmediateFilesFile);
+    const QStringList problems =
+        immediate_.useStateFiles(queueReadable ? TFenP.ImmediateFilesFile : QString(),
+                                 core::joinPath(TFenP.DataFolder, immediate::kWatchTimesFileName), false);
+    if (!problems.isEmpty()) startupProblem(problems.join(QLatin1Char('\n')));
+  }
+  immediate_.startWatching();
 
   // A first start shows the details panel, though its setting stays off until toggled.
   details_->setVisible(firstStart || data_.settings.detailsVisible);

@@ -161,6 +161,11 @@ struct DirectoryMonitor::Worker {
     }
     if (ev.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
       if (folder.empty() && (ev.mask & IN_MOVE_SELF)) {
+        // The watches follow the moved folder, whose names no longer lie
+        // under the path: drop them all, so nothing is told under wrong names.
+        flushPending(out);
+        for (const auto& [wd, name] : folders) inotify_rm_watch(inotifyFd, wd);
+        folders.clear();
         out.push_back({DirNotice::WatchFailed, displayRoot, {}, QStringLiteral("the folder was moved away")});
       }
       return;

@@ -4,6 +4,7 @@
 
 #include "core/PathJoin.h"
 #include "core/TableFile.h"
+#include "platform/FileMask.h"
 
 namespace arkwell::immediate {
 
@@ -41,7 +42,9 @@ core::Table versionsByFile(core::Table list) {
 
 bool versionShown(const QString& originalPath, const QString& filter) {
   const QString text = filter.trimmed();
-  return text.isEmpty() || originalPath.contains(text, Qt::CaseInsensitive);
+  if (text.isEmpty()) return true;
+  // The text anywhere in the path, with the wildcards of file masks.
+  return platform::matchesPattern(originalPath.toStdString(), "*" + text.toStdString() + "*");
 }
 
 bool isVersionArchiveName(const QString& name) {

@@ -31,8 +31,9 @@ core::Table loadVersionList(const QString& targetFolder);
 // ignored), each file's versions oldest first. The title row stays first.
 core::Table versionsByFile(core::Table list);
 
-// Whether a version of `originalPath` is shown under the filter text: any
-// part of the path, letter case ignored; an empty filter shows all.
+// Whether a version of `originalPath` is shown under the filter text: the
+// text matches any part of the path, "*" and "?" as in file masks, ASCII
+// letter case ignored; an empty filter shows all.
 bool versionShown(const QString& originalPath, const QString& filter);
 
 // A version archive named by the list: a plain file name in the target

@@ -40,6 +40,10 @@ bool matchOne(std::string_view name, std::string_view mask) {
 
 }  // namespace
 
+bool matchesPattern(std::string_view name, std::string_view pattern) {
+  return matchOne(name, pattern);
+}
+
 bool matchesMask(std::string_view name, std::string_view masks) {
   size_t start = 0;
   while (start <= masks.size()) {

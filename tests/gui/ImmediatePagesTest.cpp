@@ -5,12 +5,15 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "core/JobTableLayouts.h"
+#include "core/TableFile.h"
 #include "gui/ImmediateBackupController.h"
 #include "gui/PageControl.h"
 #include "gui/WindowTestSupport.h"
@@ -80,7 +83,8 @@ TEST_F(ImmediatePages, FolderCommandsEditTheTableAndRestartTheMonitors) {
   EXPECT_TRUE(page->runNowButton()->isEnabled());
 
   const QString file = write("new.txt", "x");
-  QTRY_COMPARE_WITH_TIMEOUT(page->waitingModel()->rowCount(), 1, 5000);
+  // A QtTest macro would end the test quietly on a time-out: gtest's own checks.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->waitingModel()->rowCount() == 1; }, 5000));
   EXPECT_EQ(page->waitingModel()->index(0, core::waiting_column::Path).data().toString(), file);
   EXPECT_EQ(page->findChild<QGroupBox*>()->title(), w.texts()[293] + " (1)");
 
@@ -147,6 +151,9 @@ TEST_F(ImmediatePages, RunNowStoresTheQueueAndTheRestorePagePutsAVersionBack) {
   restorePage->filterEdit()->setText("BETA");
   EXPECT_TRUE(restorePage->grid()->isRowHidden(0));
   EXPECT_FALSE(restorePage->grid()->isRowHidden(1));
+  restorePage->filterEdit()->setText("/b*A?TXT");  // the wildcards of file masks
+  EXPECT_TRUE(restorePage->grid()->isRowHidden(0));
+  EXPECT_FALSE(restorePage->grid()->isRowHidden(1));
   restorePage->filterEdit()->clear();
   EXPECT_FALSE(restorePage->grid()->isRowHidden(0));
 
@@ -168,6 +175,43 @@ TEST_F(ImmediatePages, RunNowStoresTheQueueAndTheRestorePagePutsAVersionBack) {
   ASSERT_TRUE(w.pageControl()->setCurrentPage(MainWindow::kImmediateRestorePage));
   EXPECT_EQ(versions.rowCount(), 3);
   EXPECT_TRUE(restorePage->filterEdit()->text().isEmpty());
+}
+
+TEST_F(ImmediatePages, RunNowAndFtpIncrDuringAnImmediateRunWaitOrAreRefused) {
+  MainWindow& w = startWithTarget();
+  w.data().immediateJobs.appendRow({"Y", "Docs", watched, "Y"});
+  page->watchedModel()->reload();
+  const QString a = write("a.txt", "a");
+  const QString b = write("b.txt", "b");
+  const QString c = write("c.txt", "c");
+  queue(w, {a, b, c});
+  bool ftpStarted = false;
+  w.ftpRun().handToAgent = [&](bool) {
+    ftpStarted = true;
+    return true;  // nothing more: whether it got this far is the question
+  };
+  // Inside the run, as a click or a timer would come while it lets events in.
+  QTimer::singleShot(0, &w, [&] {
+    w.immediateJobs()->btRunNowIBClick();
+    w.startFtpBackup(false);
+  });
+  const immediate::ImmediateRunOutcome outcome = w.immediateBackup().DoImmediateBackup();
+  EXPECT_EQ(outcome.stored, 3);
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return w.statusPane(immediate::kImmediateStatusPane)->text() == w.texts()[404]; }, 5000))
+      << w.statusPane(immediate::kImmediateStatusPane)->text().toStdString();
+  EXPECT_FALSE(ftpStarted) << "an incremental FTP run shares the engine with the immediate run";
+
+  // The Run now that waited comes once the run has ended.
+  const QString d = write("d.txt", "d");
+  queue(w, {d});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.data().waitingFiles.dataRowCount() == 0; }, 5000));
+  const core::Table list = core::loadTableFile(target + "/filelist.lst").value_or(core::Table());
+  QStringList listed;
+  for (int row = 1; row < list.rowCount(); ++row) listed << list.cell(row, 2);
+  listed.sort();
+  EXPECT_EQ(listed, QDir(target).entryList({"*.KBU"}, QDir::Files, QDir::Name)) << "every archive is listed";
+  EXPECT_EQ(listed.size(), 4);
 }
 
 }  // namespace

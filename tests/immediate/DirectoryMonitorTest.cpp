@@ -156,6 +156,22 @@ TEST_F(DirectoryMonitorTest, PathFiltersAndFoldersThatCannotBeWatched) {
   EXPECT_FALSE(monitor.Active());
 }
 
+TEST_F(DirectoryMonitorTest, AWatchedFolderMovedAwayIsToldAndNoLongerFollowed) {
+  QDir().mkpath(watched + "/sub");
+  start();
+  ASSERT_TRUE(QDir().rename(watched, outside + "/moved"));
+  const QString told = "W " + watched + "/: the folder was moved away";
+  EXPECT_TRUE(until(told).contains(told));
+  // Changes in the moved folder would be told under names below the old path.
+  write(outside + "/moved/a.txt", "a");
+  write(outside + "/moved/sub/b.txt", "b");
+  QDeadlineTimer deadline(300);
+  while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_TRUE(events.isEmpty()) << events.join("; ").toStdString();
+  EXPECT_TRUE(monitor.Active()) << "stopping is still up to its owner";
+  monitor.setActive(false);
+}
+
 TEST_F(DirectoryMonitorTest, StoppingWhileFilesChangeEndsTheWorkerAndReportsNothingLater) {
   start();
   std::atomic<bool> go{true};

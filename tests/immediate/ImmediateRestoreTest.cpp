@@ -29,7 +29,7 @@ TEST(VersionList, RowsComeGroupedByFileOldestFirst) {
   EXPECT_EQ(order, (QStringList{"BackupName", "a1", "a2", "b0", "b1"}));
 }
 
-TEST(VersionList, FilterShowsPathsThatContainTheText) {
+TEST(VersionList, FilterShowsPathsThatMatchTheTextWithItsWildcards) {
   struct Case {
     const char* filter;
     bool shown;
@@ -42,7 +42,15 @@ TEST(VersionList, FilterShowsPathsThatContainTheText) {
                                                    {"/home/ann/docs/", true},
                                                    {"docs\\rep", false},
                                                    {"reports", false},
-                                                   {"*", false}}) {
+                                                   // "*" any run of characters, "?" exactly one, case ignored
+                                                   {"*", true},
+                                                   {"ann*.TXT", true},
+                                                   {"ann*.doc", false},
+                                                   {"r?port", true},
+                                                   {"R?PORT.t?t", true},
+                                                   {"report.tx?t", false},
+                                                   {"docs/?eport", true},
+                                                   {"docs/??eport", false}}) {
     EXPECT_EQ(versionShown("/home/ann/docs/Report.txt", QString::fromUtf8(c.filter)), c.shown) << c.filter;
   }
 }
