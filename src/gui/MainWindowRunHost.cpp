@@ -137,7 +137,11 @@ bool MainWindow::runInProgress() const {
 }
 
 void MainWindow::commandLineFinished(const schedule::BatchOutcome& outcome) {
-  if (!AutoRun) return;
+  if (!AutoRun) {
+    // A scheduled row's power-off that failed: the window closes all the same.
+    if (!outcome.powerOffError.isEmpty()) core::sayOutcome(outcome.powerOffError);
+    return;
+  }
   commandLineDone_ = true;
   schedule::BatchOutcome all = outcome;
   all.failures = startupProblems_ + all.failures;
