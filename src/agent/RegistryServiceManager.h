@@ -22,7 +22,7 @@ class RegistryServiceManager : public ServiceManager {
   // empty means alive is enough. `stopGrace`: how long stop() waits after
   // SIGTERM before it kills.
   explicit RegistryServiceManager(std::function<bool()> agentAnswers = {},
-                                  std::chrono::milliseconds stopGrace = std::chrono::seconds(5));
+                                  std::chrono::milliseconds stopGrace = kAgentStopGrace);
 
   QString backend() const override { return QStringLiteral("registry"); }
   void install(const QString& executable, const QStringList& arguments) override;

@@ -137,7 +137,7 @@ TEST_F(SystemdTest, InstallWritesTheUnitAndEnablesIt) {
                 agent +
                 " /service \"Arkwell Backup\" 50%%\n"
                 "Restart=no\n"
-                "TimeoutStopSec=5\n"
+                "TimeoutStopSec=300\n"
                 "\n"
                 "[Install]\n"
                 "WantedBy=default.target\n");
