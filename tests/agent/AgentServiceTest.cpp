@@ -128,6 +128,7 @@ TEST_F(AgentServiceTest, AHangingPowerOffCommandIsBoundedNamedAndEndedByTheStop)
     EXPECT_TRUE(report.contains(named + " did not end within 1 s and was stopped")) << report.join('\n').toStdString();
   }
   QFile::remove(path("poweroff-started"));
+  core::setFixedDateTime(kRowMinute.addDays(7));  // the row started this week already
   arkwell::test::ScopedEnv wait("ARKWELLBACKUP_POWEROFF_TIMEOUT", "600");
   AgentConfig c = config("stopped");
   diskJob(c);
