@@ -122,8 +122,13 @@ void MainWindow::runBatch(const core::RunRequests& batch, bool autoRun,
                           const std::function<void(const schedule::BatchOutcome&)>& finished) {
   batchRunning_ = true;
   runner_.finished = finished;
+  runner_.powerOffFailed = [this, autoRun](const QString& error) {
+    core::sayOutcome(error);
+    if (autoRun) exitCode_ = 1;
+  };
   runner_.Timer1Timer(batch, autoRun, Closing);
   runner_.finished = nullptr;
+  runner_.powerOffFailed = nullptr;
   batchRunning_ = false;
   diskPage_->model()->reload();
   ftpPage_->model()->reload();
@@ -137,11 +142,7 @@ bool MainWindow::runInProgress() const {
 }
 
 void MainWindow::commandLineFinished(const schedule::BatchOutcome& outcome) {
-  if (!AutoRun) {
-    // A scheduled row's power-off that failed: the window closes all the same.
-    if (!outcome.powerOffError.isEmpty()) core::sayOutcome(outcome.powerOffError);
-    return;
-  }
+  if (!AutoRun) return;
   commandLineDone_ = true;
   schedule::BatchOutcome all = outcome;
   all.failures = startupProblems_ + all.failures;

@@ -67,10 +67,9 @@ BatchOutcome BatchRunner::Timer1Timer(const core::RunRequests& requests, bool au
   }
   outcome.report = host_.EndReport();
   pause(kPauseMs);
-  if (stopped()) {
-    if (finished) finished(outcome);
-    return outcome;
-  }
+  // Told before the power goes: what failed must be said while it still can be.
+  if (finished) finished(outcome);
+  if (stopped()) return outcome;
   if (autoRun || requests.ShutdownAfterRun) {
     closing = true;
     if (requests.ShutdownAfterRun) {
@@ -81,12 +80,10 @@ BatchOutcome BatchRunner::Timer1Timer(const core::RunRequests& requests, bool au
         outcome.powerOffError = powerOff.error;
         outcome.failures << powerOff.error;
         addToSavedReport(outcome.report.savedPath, powerOff.error);
+        if (powerOffFailed) powerOffFailed(powerOff.error);
       }
     }
-    if (finished) finished(outcome);
     if (closeWindow) closeWindow();
-  } else if (finished) {
-    finished(outcome);
   }
   return outcome;
 }

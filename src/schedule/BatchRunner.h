@@ -33,8 +33,12 @@ class BatchRunner {
   std::function<void(int ms)> pause;
   // Closes the program's window.
   std::function<void()> closeWindow;
-  // Told how the batch went, the power-off included, before the window closes.
+  // Told how the batch went, before the machine is powered off or the
+  // window closes.
   std::function<void(const BatchOutcome&)> finished;
+  // Told after `finished` when the power-off command failed, hung or was
+  // stopped (the error names it); the window closes all the same.
+  std::function<void(const QString& error)> powerOffFailed;
   // Asked before each step (null: never): once it says so, the backups not
   // begun are left out (each a failure), the report is finished, and
   // nothing closes or powers off.
