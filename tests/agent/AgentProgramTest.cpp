@@ -70,8 +70,19 @@ class AgentProgram : public ::testing::Test {
 TEST_F(AgentProgram, InstallsAndUninstallsItselfWithTheRegistry) {
   EXPECT_EQ(runAgent({"/install", "/silent"}), 0);
   EXPECT_TRUE(QFile::exists(RegistryServiceManager::registrationFile()));
+  EXPECT_TRUE(QFile::exists(RegistryServiceManager::autostartFile()));
+  // What the login's autostart entry runs: the registered agent starts and answers.
+  QDir().mkpath(root + "/appdata/arkwellbackup");
+  core::WriteAgentConfig(core::makePathRecord("/opt/arkwellbackup", root + "/appdata", "/nowhere"), {}, {});
+  QString started;
+  EXPECT_EQ(runAgent({"/start"}, &started), 0) << started.toStdString();
+  AgentLink link(port);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return link.open() && link.exchange(); }, 10000));
+  EXPECT_EQ(RegistryServiceManager().QueryState(), kStateRunning);
   EXPECT_EQ(runAgent({"/uninstall", "/silent"}), 0);
   EXPECT_FALSE(QFile::exists(RegistryServiceManager::registrationFile()));
+  EXPECT_FALSE(QFile::exists(RegistryServiceManager::autostartFile()));
+  EXPECT_FALSE(link.exchange()) << "uninstall stopped the agent";
   QString output;
   EXPECT_EQ(runAgent({"/bogus"}, &output), 2);
   EXPECT_TRUE(output.contains("unknown switches: /bogus")) << output.toStdString();
