@@ -93,8 +93,10 @@ void Scheduler::remember(const QString& code, const QString& minute) {
     if (const std::optional<core::Table> kept = core::loadTableFile(memoryFile_)) {
       for (int row = 1; row < kept->rowCount(); ++row) {
         const QString other = kept->cell(row, 0);
-        if (!other.isEmpty() && kept->cell(row, 1) > startedIn_.value(other))
+        // The row just started keeps its minute, also when the clock was set back past the kept one.
+        if (!other.isEmpty() && other != code && kept->cell(row, 1) > startedIn_.value(other)) {
           startedIn_.insert(other, kept->cell(row, 1));
+        }
       }
     }
   } catch (const core::CoreError&) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "schedule/ScheduleRules.h"
+#include "support/TempDir.h"
 
 namespace arkwell::schedule {
 namespace {
@@ -140,6 +141,22 @@ TEST_F(SchedulerTest, WeekendRowsOfEitherLanguageStartOnTheirDayOnly) {
     EXPECT_EQ(tick(at(2026, 12, 20, 7, 0, 4)), 0);
     EXPECT_EQ(tick(at(2026, 12, 21, 7, 0, 1)), 0) << "Monday";
   }
+}
+
+TEST_F(SchedulerTest, TheStartedMinutesAreKeptInTheFileAlsoWithTheClockSetBack) {
+  test::TempDir dir;
+  const QString memory = QString::fromStdString(dir / "ScheduleStarts.csv");
+  t = table({{"Y", "Every day", "08:00", "Y", "N", "N", "N", "N"}});
+  CalcSchedule(t, kEnglish);
+  scheduler.setMemoryFile(memory);
+  EXPECT_EQ(tick(at(2026, 12, 16, 8, 0, 1)), 1);
+  Scheduler restarted;
+  restarted.setMemoryFile(memory);
+  EXPECT_FALSE(restarted.schedtimerTimer(t, at(2026, 12, 16, 8, 0, 30))) << "started in this minute before";
+  // The clock set back a day: that day's minute starts once, not at every tick.
+  EXPECT_TRUE(restarted.schedtimerTimer(t, at(2026, 12, 15, 8, 0, 1)));
+  EXPECT_FALSE(restarted.schedtimerTimer(t, at(2026, 12, 15, 8, 0, 4)));
+  EXPECT_NE(test::readFile(dir / "ScheduleStarts.csv").find("2026-12-15 08:00"), std::string::npos);
 }
 
 TEST_F(SchedulerTest, APowerOffOnlyRowIsMarkedButRequestsNoBackup) {
