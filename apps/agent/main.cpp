@@ -1,5 +1,6 @@
 // The agent "ArkwellBackupService": "/install /silent" and "/uninstall
-// /silent" register and remove the service and end; without switches it is
+// /silent" register and remove the service and end, "/start" (the login's
+// autostart entry) starts the registered service and ends; without switches it is
 // the service itself: it reads the configuration the window wrote, answers
 // the status link, runs the backups asked of it, its schedule and its watched
 // folders until SIGTERM, which ends the running backup at its next block.
@@ -32,6 +33,8 @@ int manageService(const QString& action) {
     }
     if (action == QLatin1String("/install")) {
       manager->install(QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath(), {});
+    } else if (action == QLatin1String("/start")) {
+      manager->start();
     } else {
       manager->uninstall();
     }
@@ -49,11 +52,12 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("ArkwellBackupService"));
   const QStringList arguments = QCoreApplication::arguments().mid(1);
-  for (const QString& action : {QStringLiteral("/install"), QStringLiteral("/uninstall")}) {
+  for (const QString& action : {QStringLiteral("/install"), QStringLiteral("/uninstall"), QStringLiteral("/start")}) {
     if (arguments.contains(action, Qt::CaseInsensitive)) return manageService(action);
   }
   if (!arguments.isEmpty()) {
-    say(QStringLiteral("unknown switches: %1 (use /install /silent or /uninstall /silent)").arg(arguments.join(' ')));
+    say(QStringLiteral("unknown switches: %1 (use /install /silent, /uninstall /silent or /start)")
+            .arg(arguments.join(' ')));
     return 2;
   }
 

@@ -71,11 +71,12 @@ void AgentHost::setDetail(DetailField field, const QString& value) {
     case DetailField::TotalFiles:
       board_.update([&](AgentStatusRecord& r) { r.FileCount = value.trimmed().toInt(); });
       break;
-    case DetailField::TotalBytes:
-      board_.update([&](AgentStatusRecord& r) { r.ByteCount = bytesOfDisplay(value); });
-      break;
     default: break;
   }
+}
+
+void AgentHost::setStoredBytes(int64_t bytes) {
+  board_.update([&](AgentStatusRecord& r) { r.ByteCount = bytes; });
 }
 
 void AgentHost::showMessage(core::DialogIcon icon, const QString& text) {
@@ -145,19 +146,6 @@ int AgentHost::ask(core::DialogIcon, const QString& text, int buttons) {
 
 void AgentHost::show(core::DialogIcon, const QString& text) {
   say(text);
-}
-
-int64_t bytesOfDisplay(const QString& text) {
-  const QStringList parts = text.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-  bool ok = false;
-  const double number = parts.value(0).toDouble(&ok);
-  if (!ok || number < 0) return 0;
-  const QString unit = parts.value(1).toLower();
-  double scale = 1;
-  if (unit == QLatin1String("kb")) scale = 1024.0;
-  if (unit == QLatin1String("mb")) scale = 1024.0 * 1024.0;
-  if (unit == QLatin1String("gb")) scale = 1024.0 * 1024.0 * 1024.0;
-  return static_cast<int64_t>(number * scale);
 }
 
 }  // namespace arkwell::agent

@@ -28,6 +28,8 @@ class AgentHost : public core::RunHost, public core::DialogService {
   void setDetail(core::DetailField field, const QString& value) override;
   void setProgress(int, int) override {}
   void setStatusPane(int, const QString&) override {}
+  // ByteCount of the record: exact, as the run goes (the shown total is rounded to kB).
+  void setStoredBytes(int64_t bytes) override;
   core::DialogService& dialogs() override { return *this; }
   bool commandLineMode() const override { return true; }
   void showMessage(core::DialogIcon icon, const QString& text) override;
@@ -92,8 +94,5 @@ class AgentHost : public core::RunHost, public core::DialogService {
   bool stopNoted_ = false;
   QStringList heldNotes_;  // debug lines waiting for the job's report
 };
-
-// A count as a run shows it ("1234", "56 kB", "7 MB"), in bytes.
-int64_t bytesOfDisplay(const QString& text);
 
 }  // namespace arkwell::agent

@@ -3,7 +3,8 @@
 // table, looked at every few seconds on the main thread with the window's
 // rules and clock (schedule::Scheduler, core::currentDateTime). A due row
 // that asks for a backup goes to `start`; when that refuses it (the worker
-// is busy), the row is skipped for this minute, as a missed minute is.
+// is busy), the row waits and goes to `start` again at each look until it
+// is taken: once, also when its next minute comes while it still waits.
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -20,7 +21,9 @@ class AgentSchedule : public QObject {
  public:
   static constexpr int kTickMs = 3000;
 
-  explicit AgentSchedule(const QStringList& codes, QObject* parent = nullptr);
+  // `memoryFile`: where the minute each row last started is kept (empty:
+  // in memory only), so a restart within that minute does not start it again.
+  explicit AgentSchedule(const QStringList& codes, const QString& memoryFile = {}, QObject* parent = nullptr);
 
   // Hands a due row's backups to the worker; false when it is busy.
   std::function<bool(int row, const core::RunRequests& requests)> start;
@@ -41,6 +44,7 @@ class AgentSchedule : public QObject {
 
   core::Table table_;
   schedule::Scheduler scheduler_;
+  QStringList toldWaiting_;  // codes of the waiting rows already logged
   QTimer timer_;
 };
 

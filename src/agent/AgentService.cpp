@@ -1,5 +1,7 @@
 #include "agent/AgentService.h"
 
+#include <QDir>
+
 #include "core/Clock.h"
 #include "core/SystemInfo.h"
 #include "report/MailSender.h"
@@ -34,7 +36,10 @@ AgentService::AgentService(AgentConfig config, QObject* parent)
       server_(board_),
       worker_(board_),
       immediateRuns_(immediate_, config_.data.waitingFiles, worker_, host_, config_.dataFolder),
-      schedule_(config_.scheduleCodes) {
+      schedule_(config_.scheduleCodes, config_.dataFolder.isEmpty()
+                                           ? QString()
+                                           : QDir::cleanPath(config_.dataFolder + QStringLiteral("/") +
+                                                             QLatin1String(schedule::kScheduleStartsFile))) {
   texts_.setTexts(config_.texts);
   texts_.CurrentLanguage = config_.data.settings.language;
   host_.sendMail = [this](const QStringList& lines) {

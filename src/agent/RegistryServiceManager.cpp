@@ -95,6 +95,33 @@ QString RegistryServiceManager::pidFile() {
 QString RegistryServiceManager::logFile() {
   return folder() + QStringLiteral("/agent.log");
 }
+QString RegistryServiceManager::autostartFile() {
+  return userConfigHome() + QStringLiteral("/autostart/") + QLatin1String(kAgentServiceName) +
+         QStringLiteral(".desktop");
+}
+
+QString desktopExecLine(const QString& executable, const QStringList& arguments) {
+  QStringList words;
+  for (const QString& word : QStringList{executable} + arguments) {
+    bool plain = !word.isEmpty();
+    for (const QChar c : word) {
+      if (c.isSpace() || QStringLiteral("\"'\\><~|&;$*?#()`%").contains(c)) plain = false;
+    }
+    if (plain) {
+      words << word;
+      continue;
+    }
+    // Inside double quotes ", `, $ and \ take a backslash; "%" is doubled as a field code would be.
+    QString quoted;
+    for (const QChar c : word) {
+      if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') quoted += u'\\';
+      quoted += c == u'%' ? QStringLiteral("%%") : QString(c);
+    }
+    words << QStringLiteral("\"") + quoted + QStringLiteral("\"");
+  }
+  // A value of a desktop entry is itself escaped: every backslash doubled.
+  return words.join(u' ').replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
+}
 
 void RegistryServiceManager::install(const QString& executable, const QStringList& arguments) {
   const QString path = registrationFile();
@@ -107,10 +134,27 @@ void RegistryServiceManager::install(const QString& executable, const QStringLis
   if (!core::replaceFileContents(path, QJsonDocument(registration).toJson(), &error)) {
     throw ServiceError(QStringLiteral("Cannot write the agent registration %1: %2").arg(path, error));
   }
+  const QString autostart = autostartFile();
+  const QString entry = QStringLiteral(
+                            "[Desktop Entry]\n"
+                            "Type=Application\n"
+                            "Name=Arkwell Backup agent\n"
+                            "Comment=Starts the Arkwell Backup agent at login\n"
+                            "Exec=%1\n"
+                            "NoDisplay=true\n"
+                            "Terminal=false\n"
+                            "X-GNOME-Autostart-enabled=true\n")
+                            .arg(desktopExecLine(executable, {QStringLiteral("/start")}));
+  if (!QDir().mkpath(QFileInfo(autostart).absolutePath()) ||
+      !core::replaceFileContents(autostart, entry.toUtf8(), &error)) {
+    throw ServiceError(QStringLiteral("Cannot write the agent's autostart entry %1: %2")
+                           .arg(autostart, error.isEmpty() ? QStringLiteral("the folder cannot be made") : error));
+  }
 }
 
 void RegistryServiceManager::uninstall() {
   stop();  // also says when nothing is installed
+  removeFile(autostartFile());
   QDir dir(folder());
   if (!dir.removeRecursively())
     throw ServiceError(QStringLiteral("Cannot remove the agent registration folder %1").arg(folder()));

@@ -6,6 +6,10 @@
 //   agent.pid          pid of the running agent (written at start; the agent
 //                      may rewrite it with its own pid)
 //   agent.log          the agent's standard output and error, appended
+// and, from install to uninstall, an XDG autostart entry
+// $XDG_CONFIG_HOME/autostart/arkwellbackupagent.desktop that runs the
+// executable with "/start" at login, which starts the registered agent as
+// start() does: nothing else would start it after a reboot.
 // start() launches the executable detached in a session of its own; stop()
 // sends SIGTERM to the agent's process group, waits, then SIGKILL. A pid only
 // counts when that process still runs the registered executable, so a stale
@@ -22,7 +26,7 @@ class RegistryServiceManager : public ServiceManager {
   // empty means alive is enough. `stopGrace`: how long stop() waits after
   // SIGTERM before it kills.
   explicit RegistryServiceManager(std::function<bool()> agentAnswers = {},
-                                  std::chrono::milliseconds stopGrace = std::chrono::seconds(5));
+                                  std::chrono::milliseconds stopGrace = kAgentStopGrace);
 
   QString backend() const override { return QStringLiteral("registry"); }
   void install(const QString& executable, const QStringList& arguments) override;
@@ -39,6 +43,7 @@ class RegistryServiceManager : public ServiceManager {
   static QString registrationFile();
   static QString pidFile();
   static QString logFile();
+  static QString autostartFile();
 
  private:
   struct Registration {
@@ -52,5 +57,10 @@ class RegistryServiceManager : public ServiceManager {
   std::function<bool()> agentAnswers_;
   std::chrono::milliseconds stopGrace_;
 };
+
+// The Exec= value of a desktop entry for `executable` and `arguments`:
+// words quoted and escaped so that the session hands the program exactly
+// these strings.
+QString desktopExecLine(const QString& executable, const QStringList& arguments);
 
 }  // namespace arkwell::agent

@@ -38,8 +38,12 @@ bool ScheduledBatch::run(int row, const core::RunRequests& requests) {
     return false;
   }
   host_.show(core::DialogIcon::Information, QStringLiteral("schedule row %1: powering off").arg(row));
-  if (!core::ShutdownWindows(core::kPowerOff)) {
-    host_.show(core::DialogIcon::Error, QStringLiteral("schedule row %1: the power-off command failed").arg(row));
+  // Bounded, and cut short by the agent's stop: a hanging command never keeps the agent busy.
+  const core::PowerOffResult result =
+      core::ShutdownWindows(core::kPowerOff, [this] { return host_.stopRequest().requested(); });
+  if (!result.succeeded()) {
+    host_.show(core::DialogIcon::Error, QStringLiteral("schedule row %1: %2").arg(row).arg(result.error));
+    schedule::addToSavedReport(outcome.report.savedPath, result.error);
   }
   return true;
 }

@@ -6,6 +6,7 @@
 // bounded time. Failures throw ServiceError.
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -13,6 +14,12 @@
 namespace arkwell::agent {
 
 inline constexpr char kAgentServiceName[] = "arkwellbackupagent";
+
+// How long a stop lets the agent end by itself before it is killed: its stop
+// stores the waiting files of the immediate backup first, about 10 ms a file
+// on a busy small machine (1,000 files in 10 s, 5,000 in 51 s), so this
+// covers some 30,000. What waits beyond it is stored at the next start.
+inline constexpr std::chrono::seconds kAgentStopGrace{300};
 
 // Service states as the window shows them.
 enum ServiceState : int {

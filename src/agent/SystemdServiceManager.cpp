@@ -12,9 +12,11 @@ namespace arkwell::agent {
 
 namespace {
 
-// systemctl stop waits for the unit to end; TimeoutStopSec below lets
-// systemd kill it after 5 s, so this only trips when systemctl itself hangs.
+// Only trips when systemctl itself hangs.
 constexpr int kSystemctlTimeoutMs = 30000;
+// systemctl stop waits for the unit to end, which systemd allows the stop grace.
+constexpr int kSystemctlStopTimeoutMs =
+    static_cast<int>(std::chrono::milliseconds(kAgentStopGrace).count()) + kSystemctlTimeoutMs;
 
 // Characters that make systemd split or unescape a word.
 bool needsQuotes(const QString& word) {
@@ -104,11 +106,12 @@ void SystemdServiceManager::install(const QString& executable, const QStringList
                            "Type=simple\n"
                            "ExecStart=%1\n"
                            "Restart=no\n"
-                           "TimeoutStopSec=5\n"
+                           "TimeoutStopSec=%2\n"
                            "\n"
                            "[Install]\n"
                            "WantedBy=default.target\n")
-                           .arg(systemdExecLine(executable, arguments));
+                           // One pass: "%" in the program's path must not take the second value.
+                           .arg(systemdExecLine(executable, arguments), QString::number(kAgentStopGrace.count()));
   const QString path = unitFile();
   const QString folder = QFileInfo(path).absolutePath();
   if (!QDir().mkpath(folder))
@@ -125,7 +128,7 @@ void SystemdServiceManager::uninstall() {
   const QString path = unitFile();
   if (!QFileInfo::exists(path)) throw ServiceError(QStringLiteral("The agent unit %1 is not installed").arg(path));
   runSystemctl({QStringLiteral("disable"), unitArg()}, kSystemctlTimeoutMs);
-  runSystemctl({QStringLiteral("stop"), unitArg()}, kSystemctlTimeoutMs);
+  runSystemctl({QStringLiteral("stop"), unitArg()}, kSystemctlStopTimeoutMs);
   QFile file(path);
   if (!file.remove())
     throw ServiceError(QStringLiteral("Cannot remove the agent unit %1: %2").arg(path, file.errorString()));
@@ -142,7 +145,7 @@ void SystemdServiceManager::start() {
 
 void SystemdServiceManager::stop() {
   // Without --no-block systemctl returns once the stop job has finished.
-  runSystemctl({QStringLiteral("stop"), unitArg()}, kSystemctlTimeoutMs);
+  runSystemctl({QStringLiteral("stop"), unitArg()}, kSystemctlStopTimeoutMs);
 }
 
 int SystemdServiceManager::QueryState() {

@@ -4,6 +4,7 @@
 // agent without any window, tests with scripted answers; the runs never see
 // which.
 #include <QString>
+#include <cstdint>
 
 #include "core/DialogService.h"
 
@@ -51,6 +52,9 @@ class RunHost {
   virtual void setProgress(int overallPercent, int detailPercent) = 0;
   // Status bar panes, counted from 0.
   virtual void setStatusPane(int pane, const QString& text) = 0;
+  // The bytes the running backup has stored so far, over all its jobs, as it
+  // goes (the details show them rounded; the agent's status record exactly).
+  virtual void setStoredBytes(int64_t /*bytes*/) {}
 
   // Questions. In command-line mode runs skip them as their rules say.
   virtual DialogService& dialogs() = 0;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
+#include <atomic>
 #include <csignal>
 
 namespace arkwell::core {
@@ -11,9 +12,12 @@ namespace arkwell::core {
 namespace {
 
 int pipeFds[2] = {-1, -1};
+std::atomic<int> signalCount{0};
+static_assert(std::atomic<int>::is_always_lock_free, "counted in a signal handler");
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 void onSignal(int number) {
+  signalCount.fetch_add(1, std::memory_order_relaxed);
   const unsigned char byte = static_cast<unsigned char>(number);
   [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], &byte, 1);
 }
@@ -35,6 +39,10 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (const int number : kSignals) ::sigaction(number, &action, nullptr);
+}
+
+int TerminationSignals::count() {
+  return signalCount.load(std::memory_order_relaxed);
 }
 
 TerminationSignals::~TerminationSignals() {

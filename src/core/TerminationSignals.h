@@ -18,6 +18,9 @@ class TerminationSignals : public QObject {
   // The first signal read so far, 0 when none: one that came before anybody
   // listened (the window's start lets events through) is not lost.
   int received() const { return received_; }
+  // How many of these signals the process has had, counted in the handler
+  // itself: a wait that lets no events run still notices one.
+  static int count();
 
  signals:
   void terminationRequested(int signalNumber);

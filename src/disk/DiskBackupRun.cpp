@@ -122,6 +122,8 @@ void DiskBackupRun::StartDiskBackup() {
   engine_.OnNeedDisk = [this](archive::TBackupFile&, uint16_t disk, bool& goOn) { BackupFile1NeedDisk(disk, goOn); };
   engine_.OnError = [this](archive::TBackupFile&, int e, const std::string& t) { BackupFile1Error(e, t); };
   host_.setProgress(-1, 0);
+  bytesBeforeJob_ = 0;
+  host_.setStoredBytes(0);
 
   core::Table& jobs = data_.diskJobs;
   const auto duplicates = duplicateDestinations(jobs);
@@ -209,6 +211,8 @@ void DiskBackupRun::StartDiskBackup() {
         step();
         if (ranToItsEnd) jobs.setCell(row, col::Last, stamp);
         sizeTotalKb += jobBytes_ / 1024;
+        bytesBeforeJob_ += jobBytes_;
+        host_.setStoredBytes(bytesBeforeJob_);
         addLine(text(80) + QLatin1Char(' ') + QString::number(jobFiles_) + QStringLiteral(",  ca. ") +
                 kilobytes(jobBytes_) + QStringLiteral(" kB"));
         fileTotal += jobFiles_;
@@ -389,6 +393,7 @@ void DiskBackupRun::BackupFile1Progress(const std::string& filename, int percent
   }
   goOn = control_.RunFlag;
   if (!control_.RunFlag) engine_.Abort();
+  host_.setStoredBytes(bytesBeforeJob_ + engine_.BytesDone());
   host_.setProgress(-1, percent);
   host_.setDetail(DetailField::Time, elapsed());
   host_.pumpMessages();

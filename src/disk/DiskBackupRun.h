@@ -99,6 +99,7 @@ class DiskBackupRun {
   // What the last job stored in an archive that was kept.
   int64_t jobFiles_ = 0;
   int64_t jobBytes_ = 0;
+  int64_t bytesBeforeJob_ = 0;  // stored by the run's earlier jobs
 };
 
 // Configures the engine for a kind of work ("DB", "DR", "FTP", "FTPR", "IB",

@@ -374,6 +374,7 @@ void FtpBackupRun::runJob(int row, const QString& setName, int activeJobs) {
   jobs.setCell(row, col::Last, start_.toString(QStringLiteral("dd-MM-yyyy HH:mm")));
   totalFiles_ += files;
   totalBytes_ += bytes;
+  host_.setStoredBytes(totalBytes_);
   host_.setDetail(DetailField::TotalFiles, QString::number(totalFiles_));
   host_.setDetail(DetailField::TotalBytes, QString::number(totalBytes_ / 1024) + QStringLiteral(" kB"));
   host_.setDetail(DetailField::Time, elapsed());

@@ -3,12 +3,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QColor>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 
 #include "agent/AgentDisplay.h"
+#include "agent/RegistryServiceManager.h"
 #include "agent/StatusServer.h"
 #include "core/Clock.h"
 #include "core/CoreError.h"
@@ -100,6 +102,65 @@ void AgentController::startupStep(bool firstStart) {
     }
   }
   detect(false);
+  // Nothing else starts the agent after a reboot without a service manager
+  // of the system's; the window is there now.
+  if (window_.AgentInstalled && manager_->QueryState() == agent::kStateStopped) {
+    try {
+      window_.SaveAllSettings();
+      manager_->start();
+      window_.setSettingsChanged(false);
+    } catch (const agent::ServiceError& e) {
+      tellTakeOver(text(463) + QLatin1Char(' ') + QString::fromUtf8(e.what()));
+    }
+    showAgentState();
+  }
+}
+
+bool AgentController::windowSchedules() {
+  if (!window_.AgentInstalled) return true;
+  if (!silentSince_.isValid() || silentSince_.elapsed() < takeOverMs) return false;
+  if (!takeOverTold_) tellTakeOver(text(461) + QLatin1Char(' ') + silenceCause());
+  return true;
+}
+
+QString AgentController::silenceCause() {
+  const quint16 port = agent::statusPort();
+  int state = agent::kStateUnknown;
+  QString stateError;
+  if (manager_) {
+    state = manager_->QueryState();
+    stateError = manager_->stateError();
+  }
+  if (state == agent::kStateUnknown && !stateError.isEmpty()) return stateError;
+  if (state == agent::kStateStopped) {
+    QString cause = QStringLiteral("the agent is not running");
+    if (manager_->backend() == QLatin1String("registry")) {
+      // What the agent said last before it ended (its port taken, a bad configuration).
+      QFile log(agent::RegistryServiceManager::logFile());
+      if (log.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
+        if (!lines.isEmpty() && !lines.last().isEmpty()) {
+          cause += QStringLiteral(" (%1: %2)").arg(log.fileName(), QString::fromLocal8Bit(lines.last()).trimmed());
+        }
+      }
+    } else {
+      cause += QStringLiteral(" (see journalctl --user -u %1)").arg(QLatin1String(agent::kAgentServiceName));
+    }
+    return cause;
+  }
+  agent::AgentLink probe(port, agent::AgentLink::kTimeoutMs);
+  if (!probe.open()) return QStringLiteral("nothing answers on 127.0.0.1:%1 (%2)").arg(port).arg(probe.error());
+  if (!probe.exchange()) {
+    return QStringLiteral("127.0.0.1:%1 is held by another program (%2)").arg(port).arg(probe.error());
+  }
+  return link_->error();
+}
+
+void AgentController::tellTakeOver(const QString& cause) {
+  takeOverTold_ = true;
+  const QString message = cause + QLatin1Char('\n') + text(462);
+  indicator_.setToolTip(message);
+  window_.showMessage(core::DialogIcon::Warning, message);
 }
 
 void AgentController::detect(bool afterInstall) {
@@ -116,6 +177,7 @@ void AgentController::detect(bool afterInstall) {
   if (installed) {
     page_.statusLabel()->setText(text(349, afterInstall ? QStringLiteral("Service installed") : QString()));
     window_.AgentInstalled = true;
+    if (!silentSince_.isValid()) silentSince_.start();
     page_.installButton()->setEnabled(false);
     page_.uninstallButton()->setEnabled(true);
     page_.startStopButton()->setEnabled(true);
@@ -310,12 +372,16 @@ bool AgentController::exchange() {
     return true;
   }
   if (!link_->exchange()) {
+    if (!silentSince_.isValid()) silentSince_.start();
     window_.AgentRunning = false;
     page_.stateLabel()->setText(QStringLiteral("N/A"));
     pane->setText(QStringLiteral("N/A"));
     releaseRunButtons();
     return false;
   }
+  // The agent answers: the schedule is its own again.
+  silentSince_.restart();
+  takeOverTold_ = false;
   const agent::AgentDisplay d = agent::agentDisplay(link_->reply(), window_.texts(), core::currentDateTime());
   page_.currentlyLabel()->setText(d.currentlyLine);
   pane->setText(d.statusPane);

@@ -4,6 +4,7 @@
 // the service manager, shows its state every few seconds, polls its status
 // link every half second and shows the reply, and hands it the runs asked
 // for while it runs. Window thread only; every wait is bounded.
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <memory>
@@ -23,6 +24,8 @@ class AgentController : public QObject {
   Q_OBJECT
  public:
   static constexpr int kSettleMs = 2000;  // after the agent program installed or stopped it
+  // An installed agent silent this long leaves the schedule to the window.
+  static constexpr int kTakeOverMs = 10000;
 
   AgentController(MainWindow& window, AgentSettingsPage& page, QProgressBar& indicator, QTimer& pollTimer);
   ~AgentController() override;
@@ -36,8 +39,14 @@ class AgentController : public QObject {
 
   // Start-up: the agent page only with a service manager; at a first start
   // or with "Install" set, install and start the agent and write "Install"
-  // back as false; then the detection.
+  // back as false; then the detection, and an installed agent that is not
+  // running is started.
   void startupStep(bool firstStart);
+  // Whether the window runs the schedule itself: no agent is installed, or
+  // the installed one has not answered for `takeOverMs` (it could not be
+  // started, it ended, something else holds its port). The window says so
+  // once, naming the cause, and schedules until the agent answers again.
+  bool windowSchedules();
   // Looks the agent up and sets AgentInstalled and the page's buttons.
   void detect(bool afterInstall);
 
@@ -69,6 +78,7 @@ class AgentController : public QObject {
 
   // How long installing and stopping settle before the state is read.
   int settleMs = kSettleMs;
+  int takeOverMs = kTakeOverMs;
 
  private:
   void settle(int ms);
@@ -77,6 +87,10 @@ class AgentController : public QObject {
   bool runButtonsEnabled() const;
   // Gives back the run buttons a busy agent had taken.
   void releaseRunButtons();
+  // Why the installed agent does not answer, as far as can be told.
+  QString silenceCause();
+  // The window takes the schedule over: said once until the agent answers.
+  void tellTakeOver(const QString& cause);
 
   MainWindow& window_;
   AgentSettingsPage& page_;
@@ -84,7 +98,9 @@ class AgentController : public QObject {
   QTimer& pollTimer_;
   std::unique_ptr<agent::ServiceManager> manager_;
   std::unique_ptr<agent::AgentLink> link_;
-  bool buttonsHeld_ = false;  // the run buttons are off because the agent is busy
+  bool buttonsHeld_ = false;   // the run buttons are off because the agent is busy
+  QElapsedTimer silentSince_;  // since the agent last answered, or was found installed
+  bool takeOverTold_ = false;
 };
 
 }  // namespace arkwell::gui

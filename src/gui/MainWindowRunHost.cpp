@@ -122,8 +122,13 @@ void MainWindow::runBatch(const core::RunRequests& batch, bool autoRun,
                           const std::function<void(const schedule::BatchOutcome&)>& finished) {
   batchRunning_ = true;
   runner_.finished = finished;
+  runner_.powerOffFailed = [this, autoRun](const QString& error) {
+    core::sayOutcome(error);
+    if (autoRun) exitCode_ = 1;
+  };
   runner_.Timer1Timer(batch, autoRun, Closing);
   runner_.finished = nullptr;
+  runner_.powerOffFailed = nullptr;
   batchRunning_ = false;
   diskPage_->model()->reload();
   ftpPage_->model()->reload();

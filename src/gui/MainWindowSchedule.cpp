@@ -1,5 +1,7 @@
-// The schedule timer: at each tick the row due this minute is started
-// through the runner, unless the agent schedules or work is in progress.
+// The schedule timer: at each tick the rows due this minute join the waiting
+// rows, and the next waiting row is started through the runner as soon as
+// the window is free; while it is not, the status bar says what waits. An
+// agent that answers schedules instead of the window.
 #include <QLabel>
 
 #include "core/Clock.h"
@@ -15,13 +17,20 @@ void MainWindow::schedtimerTimer() {
   scheduleTimer_.setInterval(kScheduleMs);
   if (AgentInstalled) {
     agent_->showAgentState();
+    if (!agent_->windowSchedules()) return;
+  }
+  if (Closing) return;
+  scheduler_.lookAt(data_.schedule, core::currentDateTime());
+  // A batch already waiting for the runner keeps its requests.
+  if (runInProgress() || commandLineRunTimer_.isActive()) {
+    const QStringList waiting = scheduler_.waitingTexts(data_.schedule);
+    if (!waiting.isEmpty())
+      statusPanes_[2]->setText(texts_[460] + QLatin1Char(' ') + waiting.join(QString()).trimmed());
     return;
   }
-  // A batch already waiting for the runner keeps its requests.
-  if (runInProgress() || commandLineRunTimer_.isActive() || Closing) return;
   scheduleTimer_.stop();
-  const auto start = scheduler_.schedtimerTimer(data_.schedule, core::currentDateTime());
-  if (start) {
+  if (const auto start = scheduler_.next(data_.schedule)) {
+    scheduler_.started(data_.schedule, *start);
     scheduleModel_->reload();
     if (start->requests.anyBackup()) {
       requests = start->requests;

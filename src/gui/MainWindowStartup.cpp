@@ -48,6 +48,10 @@ void MainWindow::createSteps() {
     startupProblem(QStringLiteral("Could not create \n\r") + TFenP.TempFolder);
   }
   if (failures != 0) Closing = startupFailed_ = true;
+  if (!startupFailed_) {
+    scheduler_.problem = [this](const QString& text) { showMessage(core::DialogIcon::Warning, text); };
+    scheduler_.setMemoryFile(core::joinPath(TFenP.DataFolder, QLatin1String(schedule::kScheduleStartsFile)));
+  }
   core::MigrateOldFiles();
   // What a save killed half-way left behind; the files themselves are whole.
   core::removeAbandonedTemporaries(TFenP.DataFolder);

@@ -1,5 +1,6 @@
 #include "schedule/BatchRunner.h"
 
+#include <QFile>
 #include <QStringList>
 #include <QThread>
 
@@ -66,6 +67,7 @@ BatchOutcome BatchRunner::Timer1Timer(const core::RunRequests& requests, bool au
   }
   outcome.report = host_.EndReport();
   pause(kPauseMs);
+  // Told before the power goes: what failed must be said while it still can be.
   if (finished) finished(outcome);
   if (stopped()) return outcome;
   if (autoRun || requests.ShutdownAfterRun) {
@@ -73,11 +75,24 @@ BatchOutcome BatchRunner::Timer1Timer(const core::RunRequests& requests, bool au
     if (requests.ShutdownAfterRun) {
       // Saved before the power goes: the jobs' last-run stamps are in memory only.
       host_.SaveAllSettings();
-      core::ShutdownWindows(core::kPowerOff);
+      const core::PowerOffResult powerOff = core::ShutdownWindows(core::kPowerOff, stopRequested);
+      if (!powerOff.succeeded()) {
+        outcome.powerOffError = powerOff.error;
+        outcome.failures << powerOff.error;
+        addToSavedReport(outcome.report.savedPath, powerOff.error);
+        if (powerOffFailed) powerOffFailed(powerOff.error);
+      }
     }
     if (closeWindow) closeWindow();
   }
   return outcome;
+}
+
+void addToSavedReport(const QString& path, const QString& line) {
+  if (path.isEmpty()) return;
+  QFile file(path);
+  // Reports end their lines with CR LF; a line that cannot be added is still said elsewhere.
+  if (file.open(QIODevice::WriteOnly | QIODevice::Append)) file.write(line.toUtf8() + "\r\n");
 }
 
 }  // namespace arkwell::schedule

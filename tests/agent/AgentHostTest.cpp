@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "agent/AgentHost.h"
 #include "archive/BackupFile.h"
@@ -53,7 +54,9 @@ TEST_F(AgentHostTest, WhatARunShowsIsPublishedForTheStatusLink) {
   EXPECT_EQ(r.JobsDone, 2);
   EXPECT_EQ(r.JobCount, 3);
   EXPECT_EQ(r.FileCount, 120);
-  EXPECT_EQ(r.ByteCount, 57344);
+  EXPECT_EQ(r.ByteCount, 0) << "the rounded total shown is no byte count";
+  host.setStoredBytes(57345);
+  EXPECT_EQ(board.snapshot().ByteCount, 57345);
 
   host.setRunBusy(RunKind::DiskRun, false);
   r = board.snapshot();
@@ -69,17 +72,6 @@ TEST_F(AgentHostTest, AJobStaysBusyBetweenItsRunsAndWhileItsReportIsMailed) {
   EXPECT_FALSE(board.snapshot().DiskRunning);
   host.setJobActive(false);
   EXPECT_FALSE(board.snapshot().Busy);
-}
-
-TEST_F(AgentHostTest, CountsAsShownReadAsBytes) {
-  struct Case {
-    const char* shown;
-    int64_t bytes;
-  };
-  for (const Case& c : {Case{"1234", 1234}, Case{"56 kB", 57344}, Case{"1.5 MB", 1572864}, Case{"2 GB", 2147483648},
-                        Case{"-", 0}, Case{"", 0}, Case{"-5 kB", 0}}) {
-    EXPECT_EQ(bytesOfDisplay(c.shown), c.bytes) << c.shown;
-  }
 }
 
 TEST_F(AgentHostTest, QuestionsGetTheAnswerThatChangesNothing) {
@@ -122,6 +114,57 @@ TEST_F(AgentHostTest, ADiskRunGoesThroughWithItsReportSaved) {
   EXPECT_EQ(r.CurrentName, "Docs");
   EXPECT_EQ(r.JobsDone, 1);
   EXPECT_EQ(r.FileCount, 1);
+}
+
+// The record's byte count while a disk run of two jobs works: it grows as
+// the first job's big file is read, not only when a job ends, and ends at
+// the bytes stored, not at the sum of rounded "kB" figures.
+TEST_F(AgentHostTest, TheByteCountIsTheBytesStoredSoFarAsTheRunGoes) {
+  struct WatchedHost : AgentHost {
+    using AgentHost::AgentHost;
+    StatusBoard* watched = nullptr;
+    std::vector<std::pair<int64_t, bool>> seen;  // byte count, and whether the run was still busy
+    void setStoredBytes(int64_t bytes) override {
+      AgentHost::setStoredBytes(bytes);
+      const AgentStatusRecord r = watched->snapshot();
+      seen.emplace_back(r.ByteCount, r.DiskRunning);
+    }
+  } watchedHost{board, data, texts};
+  watchedHost.watched = &board;
+  watchedHost.log = [this](const QString& line) { logged << line; };
+  test::TempDir dir;
+  // 6 MiB of bytes that do not compress, so the archive is written block by block.
+  std::string big(6 << 20, '\0');
+  uint32_t seed = 12345;
+  for (char& c : big) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 24);
+  }
+  test::writeFile(dir / "one/big.bin", big);
+  test::writeFile(dir / "two/small.txt", std::string(1500, 's'));
+  data.ignoreList = core::IgnoreList(QStringList{});
+  data.diskJobs = core::Table({core::diskTableLayout().designTitles});
+  for (const char* job : {"one", "two"}) {
+    data.diskJobs.appendRow({"Y", job, QString::fromStdString(dir / job), "*.*", "Y",
+                             QString::fromStdString(dir / ("dest/" + std::string(job))), "-"});
+  }
+  archive::TBackupFile engine;
+  disk::RunControl control;
+  disk::DiskBackupRun run(watchedHost, data, engine, control);
+  run.runWithReport(true);
+
+  // The files and each job's list of names (a line of well under 1 kB each).
+  const int64_t files = (6 << 20) + 1500;
+  EXPECT_GT(board.snapshot().ByteCount, files) << logged.join('\n').toStdString();
+  EXPECT_LT(board.snapshot().ByteCount, files + 2048);
+  const bool partWay = std::any_of(watchedHost.seen.begin(), watchedHost.seen.end(),
+                                   [](const auto& s) { return s.second && s.first > 0 && s.first < (6 << 20); });
+  EXPECT_TRUE(partWay) << "no byte count between none and the first job's whole while the run worked";
+  int64_t last = 0;
+  for (const auto& [bytes, busy] : watchedHost.seen) {
+    EXPECT_GE(bytes, last) << "the count went back";
+    last = bytes;
+  }
 }
 
 }  // namespace

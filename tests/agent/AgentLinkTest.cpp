@@ -104,6 +104,11 @@ TEST(AgentLink, AnythingButAWholeRecordFails) {
       {"half a record", record.left(100)},
       {"a record and more", record + "x"},
       {"nothing", QByteArray()},
+      // Exactly a record's size: only what the bytes say can tell them apart.
+      {"a web server's 155 bytes", QByteArray("HTTP/1.1 400 Bad Request\r\n").leftJustified(kStatusRecordSize, ' ')},
+      {"a Boolean byte of 2", QByteArray(record).replace(kStatusRecordSize - 14, 1, "\x02")},
+      {"a name longer than its field", QByteArray(record).replace(2, 1, "\x69")},
+      {"a tag longer than its field", QByteArray(record).replace(147, 1, "\x08")},
   };
   for (const Case& c : cases) {
     ForeignProgram foreign(c.answer);

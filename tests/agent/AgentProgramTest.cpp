@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include "core/JobTableLayouts.h"
 #include "core/Paths.h"
 #include "core/SettingsStore.h"
+#include "core/TableFile.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
@@ -68,8 +70,19 @@ class AgentProgram : public ::testing::Test {
 TEST_F(AgentProgram, InstallsAndUninstallsItselfWithTheRegistry) {
   EXPECT_EQ(runAgent({"/install", "/silent"}), 0);
   EXPECT_TRUE(QFile::exists(RegistryServiceManager::registrationFile()));
+  EXPECT_TRUE(QFile::exists(RegistryServiceManager::autostartFile()));
+  // What the login's autostart entry runs: the registered agent starts and answers.
+  QDir().mkpath(root + "/appdata/arkwellbackup");
+  core::WriteAgentConfig(core::makePathRecord("/opt/arkwellbackup", root + "/appdata", "/nowhere"), {}, {});
+  QString started;
+  EXPECT_EQ(runAgent({"/start"}, &started), 0) << started.toStdString();
+  AgentLink link(port);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return link.open() && link.exchange(); }, 10000));
+  EXPECT_EQ(RegistryServiceManager().QueryState(), kStateRunning);
   EXPECT_EQ(runAgent({"/uninstall", "/silent"}), 0);
   EXPECT_FALSE(QFile::exists(RegistryServiceManager::registrationFile()));
+  EXPECT_FALSE(QFile::exists(RegistryServiceManager::autostartFile()));
+  EXPECT_FALSE(link.exchange()) << "uninstall stopped the agent";
   QString output;
   EXPECT_EQ(runAgent({"/bogus"}, &output), 2);
   EXPECT_TRUE(output.contains("unknown switches: /bogus")) << output.toStdString();
@@ -154,6 +167,61 @@ TEST_F(AgentProgram, SigtermInTheMiddleOfAnArchiveEndsTheRunAndSavesItsReport) {
   EXPECT_TRUE(text.contains("\r\nBackup finished, aborted by the user\r\n")) << text.toStdString();
   EXPECT_TRUE(text.contains("\r\nAgent: stop requested\r\n")) << text.toStdString();
   EXPECT_TRUE(output.contains("ArkwellBackupService: signal 15: stopping")) << output.toStdString();
+}
+
+// The registry's stop of an agent whose immediate backup has 1,000 files
+// waiting: the agent stores them all before it ends, and the stop waits for
+// that instead of killing it.
+TEST_F(AgentProgram, TheStopWaitsUntilAThousandWaitingFilesAreStored) {
+  const QString watched = root + "/watched";
+  const QString versions = root + "/versions";
+  QDir().mkpath(watched);
+  QDir().mkpath(versions);
+  QDir().mkpath(root + "/appdata/arkwellbackup");
+  core::ProgramData programData;
+  programData.ignoreList = core::IgnoreList(QStringList{});
+  programData.immediateJobs = core::Table({core::immediateTableLayout().designTitles, {"Y", "Docs", watched, "Y"}});
+  programData.settings.immediateTargetDir = versions;
+  programData.settings.immediateEvery = 600;  // no run of its own before the stop
+  core::WriteAgentConfig(core::makePathRecord("/opt/arkwellbackup", root + "/appdata", "/nowhere"), programData, {});
+  RegistryServiceManager services;
+  services.install(QStringLiteral(ARKWELL_AGENT_PROGRAM), {});
+  services.start();
+  struct Cleanup {
+    RegistryServiceManager& services;
+    ~Cleanup() {
+      try {
+        services.stop();
+      } catch (...) {
+      }
+    }
+  } cleanup{services};
+  AgentLink link(port);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return link.open() && link.exchange(); }, 10000));
+  const auto logText = [] {
+    QFile log(RegistryServiceManager::logFile());
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return logText().contains("1 watched folder(s)"); }, 10000))
+      << logText().toStdString();
+  constexpr int kFiles = 1000;
+  for (int i = 0; i < kFiles; ++i) {
+    QFile file(watched + QStringLiteral("/file%1.txt").arg(i, 4, 10, QLatin1Char('0')));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::number(i).repeated(50));
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return logText().contains("1000 file(s) waiting"); }, 30000))
+      << logText().right(2000).toStdString();
+
+  QElapsedTimer clock;
+  clock.start();
+  services.stop();
+  const qint64 took = clock.elapsed();
+  const core::Table list = core::loadTableFile(versions + "/filelist.lst").value_or(core::Table());
+  EXPECT_EQ(list.dataRowCount(), kFiles) << "stopped after " << took << " ms; " << logText().right(2000).toStdString();
+  EXPECT_TRUE(logText().contains("immediate backup at stop: 1000 file(s) stored"))
+      << logText().right(2000).toStdString();
+  std::printf("the stop of an agent with %d files waiting took %lld ms\n", kFiles, static_cast<long long>(took));
 }
 
 }  // namespace

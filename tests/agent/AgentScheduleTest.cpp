@@ -50,6 +50,11 @@ TEST_F(AgentScheduleTest, TheRowOfTheMinuteStartsWithItsBackups) {
       {"another weekday", {"1322:3010000"}, at(17, 22, 30), 0},
       {"inactive row", {"0322:3010000"}, at(16, 22, 30), 0},
       {"every day on a Sunday", {"1807:0000100"}, at(20, 7, 0), 1},
+      {"Sunday 07:00 on a Sunday", {"1707:0010000"}, at(20, 7, 0), 1},
+      {"Sunday 07:00 on a Monday", {"1707:0010000"}, at(21, 7, 0), 0},
+      {"Saturday 23:59 on a Saturday", {"1623:5900010"}, at(19, 23, 59, 30), 1},
+      {"Saturday 23:59 on a Sunday", {"1623:5900010"}, at(20, 23, 59), 0},
+      {"Sunday 00:00 on a Sunday", {"1700:0001000"}, at(20, 0, 0), 1},
       {"day text of no known day", {"1008:0010000"}, at(16, 8, 0), 0},
       {"the last matching row wins", {"1322:3010000", "1822:3001000", "1422:3000100"}, at(16, 22, 30), 2},
   };
@@ -101,18 +106,68 @@ TEST_F(AgentScheduleTest, ARowStartsOnceInItsMinuteAndAgainAtItsNextOne) {
   EXPECT_EQ(started[2].row, 1);
 }
 
-TEST_F(AgentScheduleTest, ABusyWorkerMeansTheRowIsSkippedForThisMinuteAndLogged) {
+TEST_F(AgentScheduleTest, ARowDueWhileTheWorkerIsBusyWaitsAndStartsOnceWhenItIsFree) {
   AgentSchedule schedule({"1322:3010000"});
   attach(schedule);
   accept = false;
   look(schedule, at(16, 22, 30, 0));
+  look(schedule, at(16, 22, 45, 0));
+  EXPECT_EQ(logged().filter("schedule row 1 (DF) waits: a backup is busy").size(), 1)
+      << "said once: " << logged().join('\n').toStdString();
   accept = true;
-  look(schedule, at(16, 22, 30, 3));  // idle again within the minute: not made up
-  ASSERT_EQ(started.size(), 1u);
-  EXPECT_TRUE(logHas("schedule row 1 (DF) skipped for this minute: a backup is busy"))
-      << logged().join('\n').toStdString();
+  look(schedule, at(16, 23, 10, 0));  // free again, long after its minute
+  look(schedule, at(16, 23, 10, 3));
+  ASSERT_EQ(started.size(), 3u) << "asked twice while busy, taken once";
+  EXPECT_EQ(schedule.table().cell(1, core::schedule_column::Busy), "Y");
   look(schedule, at(23, 22, 30, 0));  // the next Wednesday
-  EXPECT_EQ(started.size(), 2u);
+  EXPECT_EQ(started.size(), 4u);
+}
+
+TEST_F(AgentScheduleTest, ARowStillWaitingAtItsNextMinuteStartsOnce) {
+  AgentSchedule schedule({"1821:0001000"});  // every day at 21:00, incremental disk
+  attach(schedule);
+  accept = false;
+  look(schedule, at(14, 21, 0));
+  look(schedule, at(15, 21, 0));  // a whole day busy: due again while it waits
+  look(schedule, at(15, 21, 0, 30));
+  accept = true;
+  started.clear();
+  look(schedule, at(15, 21, 0, 33));
+  look(schedule, at(15, 21, 0, 36));
+  look(schedule, at(15, 21, 1));
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_TRUE(started[0].requests.RunIncrDisk);
+}
+
+TEST_F(AgentScheduleTest, ARestartWithinTheMinuteDoesNotStartTheRowAgain) {
+  const QString memory = path("appdata/arkwellbackup/ScheduleStarts.csv");
+  {
+    AgentSchedule schedule({"1322:3010000", "1822:3000010"}, memory);
+    attach(schedule);
+    look(schedule, at(16, 22, 30, 1));
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].row, 2);
+  }
+  AgentSchedule again({"1322:3010000", "1822:3000010"}, memory);
+  attach(again);
+  look(again, at(16, 22, 30, 40));
+  look(again, at(16, 22, 30, 43));
+  ASSERT_EQ(started.size(), 2u) << "only the row that had not started yet";
+  EXPECT_EQ(started[1].row, 1);
+  AgentSchedule third({"1322:3010000", "1822:3000010"}, memory);
+  attach(third);
+  look(third, at(16, 22, 30, 50));
+  EXPECT_EQ(started.size(), 2u) << "the file keeps both";
+  look(third, at(17, 22, 30, 0));  // Thursday: the every-day row again
+  ASSERT_EQ(started.size(), 3u);
+  EXPECT_EQ(started[2].row, 2);
+
+  // A memory that cannot be written is said, and the row still starts.
+  AgentSchedule unwritable({"1322:3010000"}, path("no/such/folder/ScheduleStarts.csv"));
+  attach(unwritable);
+  look(unwritable, at(23, 22, 30));
+  EXPECT_EQ(started.size(), 4u);
+  EXPECT_TRUE(logHas(path("no/such/folder/ScheduleStarts.csv"))) << logged().join('\n').toStdString();
 }
 
 TEST_F(AgentScheduleTest, ARowWithOnlyPowerOffStartsNothing) {

@@ -5,6 +5,7 @@
 // waits for its server ends at the stop too; the watched folders
 // are backed up without any command, and once more at the stop.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
@@ -99,6 +100,48 @@ TEST_F(AgentServiceTest, AStopDuringTheShutdownDelayCancelsThePowerOff) {
   EXPECT_EQ(agentLines(reportLines(path("reports"))),
             QStringList({"Agent: schedule row 1 started (DF +SD)", "Agent: power-off in 600 s (shutdown delay)",
                          "Agent: stop requested", "Agent: no power-off: the agent is stopping"}));
+}
+
+// A power-off command that hangs keeps the agent neither busy nor deaf:
+// after its bounded wait it is killed and named (journal and report), and a
+// stop during the wait ends it at once.
+TEST_F(AgentServiceTest, AHangingPowerOffCommandIsBoundedNamedAndEndedByTheStop) {
+  core::setFixedDateTime(kRowMinute);
+  arkwell::test::writeFile(dir / "src/a.txt", "alpha");
+  const std::string hanging = "touch '" + (dir / "poweroff-started") + "'; exec sleep 300";
+  arkwell::test::ScopedEnv command("ARKWELLBACKUP_POWEROFF_COMMAND", hanging);
+  const QString named = "The power-off command \"" + QString::fromStdString(hanging) + "\"";
+  {
+    arkwell::test::ScopedEnv wait("ARKWELLBACKUP_POWEROFF_TIMEOUT", "1");
+    AgentConfig c = config("bounded");
+    diskJob(c);
+    c.data.settings.shutdownDelay = 0;
+    c.scheduleCodes = {"1322:3010001"};  // Wednesday 22:30, full disk, power off
+    AgentService service(std::move(c));
+    start(service, {.scheduleTickMs = 20});
+    const QString said = "schedule row 1: " + named + " did not end within 1 s and was stopped";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logHas(said); }, 30000)) << log();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.command(kIncrementalDiskBackup); }, 10000))
+        << "the agent stays busy after the power-off";
+    service.stop();
+    const QStringList report = reportLines(path("bounded"));
+    EXPECT_TRUE(report.contains(named + " did not end within 1 s and was stopped")) << report.join('\n').toStdString();
+  }
+  QFile::remove(path("poweroff-started"));
+  core::setFixedDateTime(kRowMinute.addDays(7));  // the row started this week already
+  arkwell::test::ScopedEnv wait("ARKWELLBACKUP_POWEROFF_TIMEOUT", "600");
+  AgentConfig c = config("stopped");
+  diskJob(c);
+  c.data.settings.shutdownDelay = 0;
+  c.scheduleCodes = {"1322:3010001"};
+  AgentService service(std::move(c));
+  start(service, {.scheduleTickMs = 20});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path("poweroff-started")); }, 30000)) << log();
+  QElapsedTimer clock;
+  clock.start();
+  service.stop();
+  EXPECT_LT(clock.elapsed(), 10000) << "the stop waited for the power-off command";
+  EXPECT_TRUE(logHas("schedule row 1: " + named + " was stopped: the run was asked to stop")) << log();
 }
 
 TEST_F(AgentServiceTest, AStopEndsARunningBatchAtItsNextBlockAndLeavesTheRestOut) {

@@ -125,6 +125,27 @@ TEST(SystemdExecLine, WordsAreQuotedAndEscapedForSystemd) {
   }
 }
 
+TEST(DesktopExecLine, WordsAreQuotedAndEscapedForADesktopEntry) {
+  struct Case {
+    QString executable;
+    QStringList arguments;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"/opt/ab/agent", {"/start"}, "/opt/ab/agent /start"},
+      {"/opt/Arkwell Backup/agent", {"/start"}, "\"/opt/Arkwell Backup/agent\" /start"},
+      {"/a", {"100%"}, "/a \"100%%\""},
+      {"/a", {"$HOME"}, "/a \"\\\\$HOME\""},
+      {"/a", {"say \"hi\""}, "/a \"say \\\\\"hi\\\\\"\""},
+      {"/a", {"C:\\dir"}, "/a \"C:\\\\\\\\dir\""},
+      {"/a", {""}, "/a \"\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(desktopExecLine(c.executable, c.arguments), QString::fromUtf8(c.line))
+        << c.executable.toStdString() << " " << c.arguments.join('|').toStdString();
+  }
+}
+
 TEST_F(SystemdTest, InstallWritesTheUnitAndEnablesIt) {
   manager.install(QString::fromStdString(agent), {"/service", "Arkwell Backup", "50%"});
   EXPECT_EQ(test::readFile(unit),
@@ -137,7 +158,7 @@ TEST_F(SystemdTest, InstallWritesTheUnitAndEnablesIt) {
                 agent +
                 " /service \"Arkwell Backup\" 50%%\n"
                 "Restart=no\n"
-                "TimeoutStopSec=5\n"
+                "TimeoutStopSec=300\n"
                 "\n"
                 "[Install]\n"
                 "WantedBy=default.target\n");
@@ -404,10 +425,23 @@ TEST_F(RegistryTest, InstallWritesTheRegistrationAndUninstallRemovesIt) {
   EXPECT_EQ(r.value("executable").toString().toStdString(), agent);
   EXPECT_EQ(r.value("arguments").toArray(), (QJsonArray{"/service", "two words"}));
   EXPECT_EQ(m.QueryState(), 1);
+  // Nothing else starts it after a reboot: the login does, through the registration.
+  EXPECT_EQ(test::readFile(dir / "config/autostart/arkwellbackupagent.desktop"),
+            "[Desktop Entry]\n"
+            "Type=Application\n"
+            "Name=Arkwell Backup agent\n"
+            "Comment=Starts the Arkwell Backup agent at login\n"
+            "Exec=" +
+                agent +
+                " /start\n"
+                "NoDisplay=true\n"
+                "Terminal=false\n"
+                "X-GNOME-Autostart-enabled=true\n");
 
   m.uninstall();
   EXPECT_FALSE(m.isInstalled());
   EXPECT_FALSE(QDir(QString::fromStdString(folder)).exists());
+  EXPECT_FALSE(test::fileExists(dir / "config/autostart/arkwellbackupagent.desktop"));
   try {
     m.start();
     ADD_FAILURE() << "started an agent that is not installed";

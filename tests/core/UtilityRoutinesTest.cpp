@@ -101,7 +101,7 @@ TEST(SystemRoutines, VersionHostAndPowerOff) {
   EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d+\\.\\d+\\.\\d+$").match(FileVersionString()).hasMatch());
   EXPECT_FALSE(ComputerNameString().isEmpty());
   std::remove(test::powerOffMarker().c_str());
-  EXPECT_TRUE(ShutdownWindows(kPowerOff));
+  EXPECT_TRUE(ShutdownWindows(kPowerOff).succeeded());
   EXPECT_TRUE(test::fileExists(test::powerOffMarker())) << "the recorder stands in for powering off";
 }
 

@@ -5,6 +5,7 @@
 #include "disk/ScriptedHost.h"
 #include "schedule/BatchRunner.h"
 #include "support/Sandbox.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 namespace arkwell::schedule {
@@ -129,6 +130,33 @@ TEST_F(BatchRunnerTest, AnFtpRunAlreadyBusyEndsTheBatchButNotTheReport) {
   EXPECT_TRUE(closing);
   EXPECT_EQ(closes, 1);
   EXPECT_FALSE(test::fileExists(test::powerOffMarker()));
+}
+
+// A power-off command that fails comes after the outcome was told: it is
+// told on its own, fails the batch and is added to the saved report.
+TEST_F(BatchRunnerTest, APowerOffThatFailsIsToldAddedToTheReportAndFailsTheBatch) {
+  data.diskJobs =
+      core::Table({core::diskTableLayout().designTitles, job("Docs", QString::fromStdString(dir / "dest"))});
+  runner.pause = [](int) {};
+  test::writeFile(dir / "report.rep", "Backup finished\r\n");
+  host.reportEnd.savedPath = QString::fromStdString(dir / "report.rep");
+  test::ScopedEnv command("ARKWELLBACKUP_POWEROFF_COMMAND", "echo 'Interactive authentication required.' >&2; exit 1");
+  QStringList told;
+  runner.finished = [&](const BatchOutcome& outcome) { told << "finished " + QString::number(outcome.exitCode()); };
+  runner.powerOffFailed = [&](const QString& error) { told << error; };
+  core::RunRequests requests;
+  requests.RunFullDisk = true;
+  requests.ShutdownAfterRun = true;
+  bool closing = false;
+  const BatchOutcome outcome = runner.Timer1Timer(requests, false, closing);
+  const QString error =
+      "The power-off command \"echo 'Interactive authentication required.' >&2; exit 1\" failed (exit code 1): "
+      "Interactive authentication required.";
+  EXPECT_EQ(told, QStringList({"finished 0", error}));
+  EXPECT_EQ(outcome.powerOffError, error);
+  EXPECT_EQ(outcome.exitCode(), 1);
+  EXPECT_TRUE(closing);
+  EXPECT_EQ(test::readFile(dir / "report.rep"), "Backup finished\r\n" + error.toStdString() + "\r\n");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the run buttons, the close question, removal; and once against the real
 // agent program with the registry back end.
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QProgressBar>
@@ -15,6 +16,7 @@
 
 #include "agent/AgentLink.h"
 #include "agent/RegistryServiceManager.h"
+#include "core/Clock.h"
 #include "core/JobTableLayouts.h"
 #include "core/Paths.h"
 #include "core/ProfileFile.h"
@@ -23,6 +25,7 @@
 #include "gui/DetailsPanel.h"
 #include "gui/FakeAgent.h"
 #include "gui/ImmediateBackupController.h"
+#include "gui/ScheduleController.h"
 #include "gui/TableModel.h"
 #include "gui/WindowTestSupport.h"
 #include "gui/pages/ImmediateBackupPage.h"
@@ -248,6 +251,7 @@ TEST_F(AgentWindow, AnAgentThatDoesNotAnswerWholeRecordsShowsNotAvailable) {
       {FakeAgent::Answer::Nothing, "no answer within the time-out"},
       {FakeAgent::Answer::ShortRecord, "100 of 155 bytes"},
       {FakeAgent::Answer::Garbage, "another program on the port"},
+      {FakeAgent::Answer::Implausible, "155 bytes no agent writes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -263,6 +267,53 @@ TEST_F(AgentWindow, AnAgentThatDoesNotAnswerWholeRecordsShowsNotAvailable) {
     EXPECT_EQ(w.statusPane(3)->text(), "N/A");
     EXPECT_TRUE(runButtonsEnabled(true)) << "the window runs them itself again";
   }
+}
+
+// An installed agent that does not answer (here another program holds its
+// port) leaves the schedule to the window after a while: the window says so,
+// naming the port, and starts the due row itself; once the agent answers
+// again the schedule is the agent's.
+TEST_F(AgentWindow, TheWindowSchedulesWhileTheInstalledAgentDoesNotAnswer) {
+  MainWindow& w = startWithAgent();
+  // 16 December 2026 is a Wednesday.
+  core::setFixedDateTime(QDateTime(QDate(2026, 12, 16), QTime(22, 30, 10)));
+  w.data().schedule.appendRow({"Y", w.ScheduleDays[7], "22:30", "Y", "N", "N", "N", "N", "", "N"});
+  w.scheduleController()->CalcSchedule();
+  log->state = agent::kStateRunning;
+  w.agentController()->showAgentState();
+  ASSERT_TRUE(w.agentController()->exchange());
+  w.schedtimerTimer();
+  EXPECT_FALSE(w.commandLineRunTimer().isActive()) << "the answering agent schedules";
+
+  fake.setAnswer(FakeAgent::Answer::Garbage);
+  EXPECT_FALSE(w.agentController()->exchange());
+  w.schedtimerTimer();
+  EXPECT_FALSE(w.commandLineRunTimer().isActive()) << "a moment's silence is no reason to take over";
+  w.agentController()->takeOverMs = 0;
+  dialogs.calls.clear();
+  w.schedtimerTimer();
+  EXPECT_TRUE(w.commandLineRunTimer().isActive()) << "the row a window without an agent runs";
+  w.commandLineRunTimer().stop();
+  const QStringList said = shownMessages();
+  ASSERT_EQ(said.size(), 1) << said.join('\n').toStdString();
+  EXPECT_TRUE(said[0].startsWith("The agent does not answer: 127.0.0.1:" + QString::number(fake.port()) +
+                                 " is held by another program"))
+      << said[0].toStdString();
+  EXPECT_TRUE(said[0].endsWith("\nThe window runs the schedule itself until the agent answers."));
+  core::setFixedDateTime(QDateTime(QDate(2026, 12, 17), QTime(22, 30, 0)));
+  w.schedtimerTimer();
+  EXPECT_TRUE(w.commandLineRunTimer().isActive());
+  w.commandLineRunTimer().stop();
+  EXPECT_EQ(shownMessages().size(), 1) << "said once";
+
+  fake.setAnswer(FakeAgent::Answer::Record);
+  w.agentController()->link().open();
+  ASSERT_TRUE(w.agentController()->exchange());
+  w.agentController()->takeOverMs = AgentController::kTakeOverMs;
+  core::setFixedDateTime(QDateTime(QDate(2026, 12, 18), QTime(22, 30, 0)));
+  w.schedtimerTimer();
+  EXPECT_FALSE(w.commandLineRunTimer().isActive()) << "the agent answers again";
+  core::setFixedDateTime({});
 }
 
 TEST_F(AgentWindow, RunButtonsHandTheRunToTheRunningAgent) {
@@ -365,6 +416,41 @@ TEST_F(AgentWindow, UninstallStopsAndRemovesTheAgentAsksForItAgainAndCloses) {
       << "the next start installs it again";
   EXPECT_TRUE(shownMessages().contains("ArkwellBackup will be stopped to release the Service."));
   EXPECT_FALSE(w.isVisible());
+}
+
+// With the registry back end nothing starts an installed agent after a
+// reboot but the login's autostart entry and the window: the window starts
+// an installed agent that is not running.
+TEST_F(AgentWindow, AnInstalledAgentThatIsNotRunningIsStartedByTheWindow) {
+  test::ScopedEnv registry{"ARKWELLBACKUP_SERVICES", "registry"};
+  quint16 agentPort = 0;
+  {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    agentPort = probe.serverPort();
+  }
+  test::ScopedEnv realPort{"ARKWELLBACKUP_AGENT_PORT", std::to_string(agentPort)};
+  installLanguageFile();
+  writeDataFile("arkwellbackup.cfg", "[Service]\nInstall=0\n[Gui]\nTaal=English\n");
+  agent::RegistryServiceManager services;
+  services.install(QCoreApplication::applicationDirPath() + "/ArkwellBackupService", {});
+  ASSERT_TRUE(QFile::exists(agent::RegistryServiceManager::autostartFile()));
+  ASSERT_EQ(services.QueryState(), agent::kStateStopped);
+  struct StopAgent {
+    ~StopAgent() {
+      try {
+        agent::RegistryServiceManager().uninstall();
+      } catch (...) {
+      }
+    }
+  } stopAgentAtEnd;
+
+  MainWindow& w = start({"H"}, false);
+  EXPECT_TRUE(w.AgentInstalled);
+  agent::AgentLink link(agentPort);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return link.open() && link.exchange(); }, 10000))
+      << "the window did not start the agent; " << shownMessages().join('\n').toStdString();
+  EXPECT_TRUE(shownMessages().isEmpty()) << shownMessages().join('\n').toStdString();
 }
 
 // The whole way with the registry back end and the real agent program beside

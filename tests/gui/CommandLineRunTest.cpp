@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -177,6 +178,69 @@ TEST_F(CommandLineRun, AHandedOverBatchWaitsForTheReportOfTheRunInProgress) {
   EXPECT_FALSE(shown.contains(w.texts()[77])) << shown.toStdString();
   ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 10000));
   EXPECT_TRUE(w.reportsPage()->shownText().contains(w.texts()[77])) << "then the handed-over batch ran";
+}
+
+// The program itself with "DF SD" and a power-off command that hangs: the
+// wait for it is bounded, the command is named on standard error and in the
+// report, and the run fails; SIGTERM during the wait ends the program at once.
+TEST(CommandLinePowerOff, AHangingPowerOffCommandIsWaitedForABoundedTimeAndSigtermEndsTheWait) {
+  test::TempDir dir;
+  const QString root = QString::fromStdString(dir.path());
+  test::writeFile(dir / "src/a.txt", "alpha");
+  test::writeFile(dir / "appdata/arkwellbackup/Disk.csv", "Actief,Naam,Bron,Masker,Submappen,Doel,Laatst\r\nY,Docs," +
+                                                              dir / "src" + ",*.*,Y," + dir / "dest" + ",-\r\n");
+  test::writeFile(dir / "appdata/arkwellbackup/arkwellbackup.cfg",
+                  "[Reports]\r\nsavereports=1\r\nsavedir=" + dir / "reports" + "\r\n");
+  QDir().mkpath(root + "/runtime");
+  QFile::setPermissions(root + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  const QString hanging = "touch '" + root + "/poweroff-started'; exec sleep 300";
+  struct Case {
+    const char* wait;  // ARKWELLBACKUP_POWEROFF_TIMEOUT
+    bool sigterm;
+    QString said;
+  };
+  const Case cases[] = {
+      {"2", false, "The power-off command \"" + hanging + "\" did not end within 2 s and was stopped"},
+      {"600", true, "The power-off command \"" + hanging + "\" was stopped: the program was asked to end"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wait);
+    QDir(root + "/reports").removeRecursively();
+    QFile::remove(root + "/poweroff-started");
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ARKWELLBACKUP_APPDATA", root + "/appdata");
+    env.insert("XDG_CONFIG_HOME", root + "/config");
+    env.insert("ARKWELLBACKUP_SYSDIR", root + "/sysdir");
+    env.insert("ARKWELLBACKUP_POWEROFF_COMMAND", hanging);
+    env.insert("ARKWELLBACKUP_POWEROFF_TIMEOUT", c.wait);
+    env.insert("ARKWELLBACKUP_SERVICES", "none");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1");
+    env.insert("XDG_RUNTIME_DIR", root + "/runtime");
+    app.setProcessEnvironment(env);
+    app.start(QStringLiteral(ARKWELL_WINDOW_PROGRAM), {"DF", "SD"});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    if (c.sigterm) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(root + "/poweroff-started"); }, 60000))
+          << app.readAllStandardError().toStdString();
+      app.terminate();
+    }
+    const bool ended = app.waitForFinished(60000);
+    if (!ended) app.kill();
+    app.waitForFinished(5000);
+    const QString errors = QString::fromLocal8Bit(app.readAllStandardError());
+    ASSERT_TRUE(ended) << "the program waits for the power-off command without end";
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 1) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(c.said)) << errors.toStdString();
+    EXPECT_TRUE(QFile::exists(root + "/poweroff-started"));
+    const QStringList reports = QDir(root + "/reports").entryList({"BackupReport_*.rep"}, QDir::Files);
+    ASSERT_EQ(reports.size(), 1);
+    QFile report(root + "/reports/" + reports.front());
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(report.readAll().endsWith((c.said + "\r\n").toUtf8())) << "the report names it last";
+  }
 }
 
 }  // namespace

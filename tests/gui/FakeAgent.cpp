@@ -83,6 +83,14 @@ void FakeAgent::serve() {
           case Answer::Nothing: break;
           case Answer::ShortRecord: (void)!::write(fd, reply_.data(), 100); break;
           case Answer::Garbage: (void)!::write(fd, "HTTP/1.1 400 Bad Request\r\n\r\n", 28); break;
+          case Answer::Implausible: {
+            // As long as a record, but no agent writes it: a Boolean byte of 7, a name longer than its field.
+            Record odd = reply_;
+            odd[0] = 7;
+            odd[2] = 200;
+            (void)!::write(fd, odd.data(), odd.size());
+            break;
+          }
         }
       }
     }

@@ -15,7 +15,7 @@ namespace arkwell::test {
 class FakeAgent {
  public:
   using Record = std::array<uint8_t, 155>;
-  enum class Answer { Record, Nothing, ShortRecord, Garbage };
+  enum class Answer { Record, Nothing, ShortRecord, Garbage, Implausible };
 
   FakeAgent();
   ~FakeAgent();

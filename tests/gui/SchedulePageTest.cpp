@@ -1,6 +1,7 @@
 // The schedule on the settings page and its timer in the window: editing
 // rows keeps their codes, and a tick in a row's minute hands its backups to
 // the runner once.
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -84,6 +85,90 @@ TEST_F(SchedulePage, ATickInTheRowsMinuteHandsItsBackupsToTheRunnerOnce) {
   w.schedtimerTimer();
   EXPECT_FALSE(w.commandLineRunTimer().isActive());
   w.AgentInstalled = false;
+}
+
+// Saturday and Sunday rows in either language start on their day and on no
+// other (the minute key numbers the days 1 to 7, Sunday 7).
+TEST_F(SchedulePage, WeekendRowsStartOnTheirDayInEitherLanguage) {
+  struct Case {
+    const char* language;
+    int day;  // 5 Saturday, 6 Sunday
+    QDateTime now;
+    bool starts;
+  };
+  // 19 December 2026 is a Saturday, 20 December a Sunday.
+  const Case cases[] = {
+      {"English", 6, QDateTime(QDate(2026, 12, 20), QTime(7, 0, 4)), true},
+      {"English", 6, QDateTime(QDate(2026, 12, 19), QTime(7, 0, 4)), false},
+      {"English", 5, QDateTime(QDate(2026, 12, 19), QTime(7, 0, 4)), true},
+      {"English", 5, QDateTime(QDate(2026, 12, 20), QTime(7, 0, 4)), false},
+      {"Nederlands", 6, QDateTime(QDate(2026, 12, 27), QTime(7, 0, 4)), true},
+      {"Nederlands", 6, QDateTime(QDate(2026, 12, 28), QTime(7, 0, 4)), false},
+      {"Nederlands", 5, QDateTime(QDate(2026, 12, 26), QTime(7, 0, 4)), true},
+      {"Nederlands", 5, QDateTime(QDate(2026, 12, 27), QTime(7, 0, 4)), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " day " + std::to_string(c.day) + " " + c.now.toString().toStdString());
+    writeDataFile("arkwellbackup.cfg", QStringLiteral("[Gui]\nTaal=%1\n").arg(c.language));
+    QFile::remove(dataFile("ScheduleStarts.csv"));
+    MainWindow& w = start();
+    w.scheduleTimer().stop();
+    w.data().schedule = core::Table({w.data().schedule.row(0)});  // the last case's row was saved
+    w.data().schedule.appendRow({"Y", w.ScheduleDays[c.day], "07:00", "Y", "N", "N", "N", "N", "", "N"});
+    w.scheduleController()->CalcSchedule();
+    core::setFixedDateTime(c.now);
+    w.schedtimerTimer();
+    EXPECT_EQ(w.commandLineRunTimer().isActive(), c.starts);
+    w.commandLineRunTimer().stop();
+    window->close();
+    window.reset();
+  }
+}
+
+// A row that comes due while the window is busy waits, says so in the
+// status bar and starts once the window is free; a restart within the
+// minute it started does not start it again.
+TEST_F(SchedulePage, ARowDueWhileTheWindowIsBusyWaitsAndAStartedOneStaysStartedOverARestart) {
+  writeDataFile("arkwellbackup.cfg", "[Gui]\nTaal=English\n");
+  MainWindow& w = start();
+  w.scheduleTimer().stop();
+  // 16 December 2026 is a Wednesday.
+  core::setFixedDateTime(QDateTime(QDate(2026, 12, 16), QTime(22, 30, 10)));
+  w.data().schedule.appendRow({"Y", w.ScheduleDays[2], "22:30", "N", "Y", "N", "N", "N", "", "N"});
+  w.scheduleController()->CalcSchedule();
+  w.busy.diskRestore = true;  // a restore in progress
+  w.schedtimerTimer();
+  EXPECT_FALSE(w.commandLineRunTimer().isActive());
+  EXPECT_EQ(w.statusPane(2)->text(), "Waiting until the work in progress ends: DI");
+  core::setFixedDateTime(QDateTime(QDate(2026, 12, 16), QTime(22, 47, 0)));
+  w.schedtimerTimer();
+  EXPECT_FALSE(w.commandLineRunTimer().isActive());
+  w.busy.diskRestore = false;
+  w.schedtimerTimer();
+  ASSERT_TRUE(w.commandLineRunTimer().isActive()) << "free again: the waiting row starts";
+  EXPECT_EQ(w.statusPane(2)->text(), "DI ");
+  EXPECT_TRUE(w.requests.RunIncrDisk);
+  w.commandLineRunTimer().stop();
+  w.schedtimerTimer();
+  EXPECT_FALSE(w.commandLineRunTimer().isActive()) << "once";
+  w.data().schedule.appendRow({"Y", w.ScheduleDays[7], "22:48", "Y", "N", "N", "N", "N", "", "N"});
+  w.scheduleController()->CalcSchedule();
+  core::setFixedDateTime(QDateTime(QDate(2026, 12, 16), QTime(22, 48, 1)));
+  w.schedtimerTimer();
+  ASSERT_TRUE(w.commandLineRunTimer().isActive());
+  w.commandLineRunTimer().stop();
+  window->close();
+  window.reset();
+
+  MainWindow& again = start();
+  again.scheduleTimer().stop();
+  core::setFixedDateTime(QDateTime(QDate(2026, 12, 16), QTime(22, 48, 40)));
+  again.schedtimerTimer();
+  EXPECT_FALSE(again.commandLineRunTimer().isActive()) << "started in this minute before the restart";
+  core::setFixedDateTime(QDateTime(QDate(2026, 12, 17), QTime(22, 48, 0)));
+  again.schedtimerTimer();
+  EXPECT_TRUE(again.commandLineRunTimer().isActive()) << "and again the next day";
+  again.commandLineRunTimer().stop();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "schedule/ScheduleRules.h"
+#include "support/TempDir.h"
 
 namespace arkwell::schedule {
 namespace {
@@ -34,6 +35,10 @@ TEST(ScheduleCode, EachRowIsCodedFromItsCells) {
       {{"Y", "Woensdag", "22:30", "N", "Y", "N", "N", "Y"}, &kDutch, "1322:3001001"},
       {{"Y", "Wednesday", "22:30", "N", "Y", "N", "N", "Y"}, &kDutch, "1022:3001001"},
       {{"N", "Sunday", "07:05", "Y", "N", "Y", "N", "N"}, &kEnglish, "0707:0510100"},
+      {{"Y", "Sunday", "07:05", "Y", "N", "N", "N", "N"}, &kEnglish, "1707:0510000"},
+      {{"Y", "Zondag", "07:05", "Y", "N", "N", "N", "N"}, &kDutch, "1707:0510000"},
+      {{"Y", "Saturday", "23:59", "N", "N", "N", "Y", "N"}, &kEnglish, "1623:5900010"},
+      {{"Y", "Zaterdag", "23:59", "N", "N", "N", "Y", "N"}, &kDutch, "1623:5900010"},
       {{"Y", "Every day", "08:00", "N", "N", "N", "Y", "N"}, &kEnglish, "1808:0000010"},
       {{"Y", "every day", "08:00", "N", "N", "N", "Y", "N"}, &kEnglish, "1008:0000010"},
       {{"Y", "", "", "N", "N", "N", "N", "N"}, &kEnglish, "1000:0000000"},
@@ -121,6 +126,37 @@ TEST_F(SchedulerTest, SameMinuteRowsStartOneByOneAndAgainAtTheirNextMinute) {
   // A week later both again.
   EXPECT_EQ(tick(at(2026, 12, 21, 8, 0, 1)), 2);
   EXPECT_EQ(tick(at(2026, 12, 21, 8, 0, 4)), 1);
+}
+
+TEST_F(SchedulerTest, WeekendRowsOfEitherLanguageStartOnTheirDayOnly) {
+  // 19 December 2026 is a Saturday, 20 December a Sunday.
+  for (const QStringList* days : {&kEnglish, &kDutch}) {
+    t = table(
+        {{"Y", (*days)[6], "07:00", "Y", "N", "N", "N", "N"}, {"Y", (*days)[5], "07:00", "N", "Y", "N", "N", "N"}});
+    CalcSchedule(t, *days);
+    scheduler = Scheduler();
+    EXPECT_EQ(tick(at(2026, 12, 19, 7, 0, 1)), 2) << (*days)[5].toStdString();
+    EXPECT_EQ(tick(at(2026, 12, 19, 7, 0, 4)), 0);
+    EXPECT_EQ(tick(at(2026, 12, 20, 7, 0, 1)), 1) << (*days)[6].toStdString();
+    EXPECT_EQ(tick(at(2026, 12, 20, 7, 0, 4)), 0);
+    EXPECT_EQ(tick(at(2026, 12, 21, 7, 0, 1)), 0) << "Monday";
+  }
+}
+
+TEST_F(SchedulerTest, TheStartedMinutesAreKeptInTheFileAlsoWithTheClockSetBack) {
+  test::TempDir dir;
+  const QString memory = QString::fromStdString(dir / "ScheduleStarts.csv");
+  t = table({{"Y", "Every day", "08:00", "Y", "N", "N", "N", "N"}});
+  CalcSchedule(t, kEnglish);
+  scheduler.setMemoryFile(memory);
+  EXPECT_EQ(tick(at(2026, 12, 16, 8, 0, 1)), 1);
+  Scheduler restarted;
+  restarted.setMemoryFile(memory);
+  EXPECT_FALSE(restarted.schedtimerTimer(t, at(2026, 12, 16, 8, 0, 30))) << "started in this minute before";
+  // The clock set back a day: that day's minute starts once, not at every tick.
+  EXPECT_TRUE(restarted.schedtimerTimer(t, at(2026, 12, 15, 8, 0, 1)));
+  EXPECT_FALSE(restarted.schedtimerTimer(t, at(2026, 12, 15, 8, 0, 4)));
+  EXPECT_NE(test::readFile(dir / "ScheduleStarts.csv").find("2026-12-15 08:00"), std::string::npos);
 }
 
 TEST_F(SchedulerTest, APowerOffOnlyRowIsMarkedButRequestsNoBackup) {
