@@ -3,6 +3,7 @@
 // full disk leaves either the old or the new contents, never half of them.
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 namespace arkwell::core {
 
@@ -14,6 +15,14 @@ namespace arkwell::core {
 // holds passwords) creates it readable by its owner only and takes group and
 // other rights off an existing one. A symbolic link is written through.
 bool replaceFileContents(const QString& path, const QByteArray& bytes, QString* error, bool ownerOnly = false);
+
+// Writes `bytes` to a new owner-only file the way replaceFileContents does,
+// then gives it the first of nameFor(0), nameFor(1), ... nameFor(attempts - 1)
+// that nothing holds yet, never replacing anything (so two writers at once
+// each keep their file). Returns that path; empty with the failed step in
+// `error` when the file cannot be written or every name is taken.
+QString writeUnderFreeName(const std::function<QString(int)>& nameFor, int attempts, const QByteArray& bytes,
+                           QString* error);
 
 // Removes the temporary files that replaceFileContents (or the archive
 // writer) left in `folder` when the program was killed in the middle of a

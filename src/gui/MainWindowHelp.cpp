@@ -5,7 +5,7 @@
 namespace arkwell::gui {
 
 void MainWindow::buildHelp() {
-  help_ = new HelpDialog(dialogs_, this);
+  help_ = new HelpDialog(dialogs_, texts_, this);
   // F1 takes the current language's document as the toolbar's help does:
   // the viewer's own first file is never shipped, and after a language
   // change it would keep showing the previous language's document.

@@ -10,16 +10,24 @@ HelpDocument::HelpDocument(HelpDocument&&) noexcept = default;
 HelpDocument& HelpDocument::operator=(HelpDocument&&) noexcept = default;
 HelpDocument::~HelpDocument() = default;
 
-std::optional<HelpDocument> HelpDocument::load(const QString& path) {
+std::optional<HelpDocument> HelpDocument::load(const QString& path, Failure* failure) {
+  const auto fail = [failure](Failure why) -> std::optional<HelpDocument> {
+    if (failure) *failure = why;
+    return std::nullopt;
+  };
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize) return std::nullopt;
+  if (!file.open(QIODevice::ReadOnly)) return fail(Failure::Unreadable);
+  if (file.size() > kMaxFileSize) return fail(Failure::TooLarge);
+  // A file that is no plain file (a pipe) may say nothing of its size.
   const QByteArray bytes = file.read(kMaxFileSize + 1);
-  if (bytes.isEmpty() || bytes.size() > kMaxFileSize) return std::nullopt;
+  if (bytes.size() > kMaxFileSize) return fail(Failure::TooLarge);
+  if (bytes.isEmpty()) return fail(Failure::NotWhole);
   HelpDocument help;
   help.document_->setUndoRedoEnabled(false);  // read-only: an undo record of every insertion would only cost memory
   const RtfReadResult result = RtfReader::read(bytes, *help.document_);
-  if (!result.isRtf || !result.complete) return std::nullopt;
+  if (!result.isRtf || !result.complete) return fail(Failure::NotWhole);
   help.bookmarks_ = result.bookmarks;
+  if (failure) *failure = Failure::None;
   return help;
 }
 

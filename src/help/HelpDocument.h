@@ -20,7 +20,10 @@ class HelpDocument {
   // takes some thirty times its file size in memory, so larger files are refused.
   static constexpr qint64 kMaxFileSize = 4 * 1024 * 1024;
 
-  static std::optional<HelpDocument> load(const QString& path);
+  enum class Failure { None, Unreadable, TooLarge, NotWhole };
+
+  // The document, or nothing with the reason in `failure` (when given).
+  static std::optional<HelpDocument> load(const QString& path, Failure* failure = nullptr);
 
   HelpDocument(HelpDocument&&) noexcept;
   HelpDocument& operator=(HelpDocument&&) noexcept;

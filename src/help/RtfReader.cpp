@@ -28,6 +28,20 @@ constexpr int kMaxTwips = 31680;
 constexpr int kMaxUnicodeSkip = 255;
 constexpr double kTwipsPerPixel = 15.0;  // at 96 dots per inch
 constexpr char16_t kReplacement = 0xFFFD;
+constexpr int kAnchorNamesHashProperty = QTextFormat::UserProperty + 1;
+
+// The document looks a format up by its hash, and a list of names hashes by its
+// type alone: with every bookmark's format in one bucket, each new one was
+// compared with all before it. One name is kept as text, which hashes by
+// value; several get their joined text beside them for the hash.
+void setAnchorNames(QTextCharFormat& format, const QStringList& names) {
+  if (names.size() == 1) {
+    format.setProperty(QTextFormat::AnchorName, names.first());
+    return;
+  }
+  format.setAnchorNames(names);
+  format.setProperty(kAnchorNamesHashProperty, names.join(QLatin1Char('\n')));
+}
 
 enum class Destination { Text, Skip, FontTable, ColorTable, Bookmark, FieldInstruction };
 
@@ -439,7 +453,7 @@ void Reader::flushRun() {
     const qsizetype first = clean.size() > 1 && clean[0].isHighSurrogate() ? 2 : 1;
     QTextCharFormat anchored = format;
     anchored.setAnchor(true);
-    anchored.setAnchorNames(pendingAnchors_);
+    setAnchorNames(anchored, pendingAnchors_);
     cursor_.insertText(clean.left(first), anchored);
     clean.remove(0, first);
     pendingAnchors_.clear();

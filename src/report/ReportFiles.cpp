@@ -7,12 +7,17 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/AtomicWrite.h"
 #include "core/CoreError.h"
+#include "core/PathJoin.h"
 #include "core/TextFile.h"
 #include "platform/FileMask.h"
 
 namespace arkwell::report {
 namespace {
+
+// More runs than this in one minute are beyond any schedule or user.
+constexpr int kMaxReportsPerMinute = 999;
 
 struct ReportEntry {
   QByteArray name;  // as the file system holds it, for byte-wise comparison
@@ -40,6 +45,22 @@ QString ReportFileName(const QDateTime& localTime) {
   // The C locale keeps the digits ASCII whatever the user's locale.
   return QStringLiteral("BackupReport_") + QLocale::c().toString(localTime, QStringLiteral("yyyy_MM_dd__HH_mm")) +
          QStringLiteral(".rep");
+}
+
+QString ReportFileName(const QDateTime& localTime, int counter) {
+  QString name = ReportFileName(localTime);
+  if (counter > 1) name.insert(name.size() - 4, QStringLiteral("_%1").arg(counter, 3, 10, QLatin1Char('0')));
+  return name;
+}
+
+QString writeNewReportFile(const QString& folder, const QDateTime& localTime, const QStringList& lines) {
+  QByteArray bytes;
+  for (const QString& line : lines) bytes += line.toUtf8() + "\r\n";
+  const auto pathFor = [&](int attempt) { return core::joinPath(folder, ReportFileName(localTime, attempt + 1)); };
+  QString error;
+  const QString path = core::writeUnderFreeName(pathFor, kMaxReportsPerMinute, bytes, &error);
+  if (path.isEmpty()) throw core::cannotCreateFile(pathFor(0), error);
+  return path;
 }
 
 QString newestReportFile(const QString& folder) {

@@ -11,6 +11,17 @@ namespace arkwell::report {
 // "BackupReport_yyyy_MM_dd__hh_mm.rep" (24-hour clock, minute resolution).
 QString ReportFileName(const QDateTime& localTime);
 
+// The name of the report written as the `counter`th in its minute: from the
+// second on "BackupReport_yyyy_MM_dd__hh_mm_002.rep" (three digits, so the
+// names still sort in time order).
+QString ReportFileName(const QDateTime& localTime, int counter);
+
+// Writes a new owner-only report file into `folder` under the first name of
+// `localTime`'s minute that no other report holds, so that every run keeps its
+// own report. Returns its path; throws core::CoreError "Cannot create file ..."
+// naming the file when it cannot be written.
+QString writeNewReportFile(const QString& folder, const QDateTime& localTime, const QStringList& lines);
+
 // Full path of the non-folder *.rep entry (extension in any case) with the
 // byte-wise greatest name; empty when there is none or the folder is missing.
 QString newestReportFile(const QString& folder);

@@ -38,13 +38,12 @@ FinishedReport finishReport(RunReport& report, const ReportOptions& options, con
   result.fileName = ReportFileName(now);
   const QString folder = options.folder.trimmed();
   if (options.save && !folder.isEmpty()) {
-    const QString path = core::joinPath(folder, result.fileName);
     // The chosen folder may have gone since it was set (a removed disk, a
     // cleaned folder); making it again keeps the report.
     QDir().mkpath(folder);
     try {
-      writeReportFile(path, result.lines);
-      result.savedPath = path;
+      result.savedPath = writeNewReportFile(folder, now, result.lines);
+      result.fileName = core::fileNamePart(result.savedPath);
     } catch (const core::CoreError& error) {
       result.saveError = error.message();
     }

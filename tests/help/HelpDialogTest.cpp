@@ -17,6 +17,7 @@
 #include "gui/help/HelpDialog.h"
 #include "gui/settings/ScriptedDialogs.h"
 #include "support/TempDir.h"
+#include "text/TextTable.h"
 
 namespace arkwell::gui {
 namespace {
@@ -39,13 +40,16 @@ class HelpDialogTest : public ::testing::Test {
  protected:
   test::TempDir dir;
   test::ScriptedDialogs dialogs;
+  text::TextTable texts;
   QWidget owner;  // as the main window
   std::unique_ptr<HelpDialog> dialog;
   QList<QUrl> opened;
 
   void SetUp() override {
     owner.setWindowTitle("Arkwell Backup");
-    dialog = std::make_unique<HelpDialog>(dialogs, &owner);
+    texts.CurrentLanguage = "English";
+    ASSERT_TRUE(texts.LoadTexts(ARKWELL_SHIPPED_DATA_FOLDER "/arkwellbackup.lan", text::TextTable::kHighestText, {}));
+    dialog = std::make_unique<HelpDialog>(dialogs, texts, &owner);
     dialog->setLinkOpener([this](const QUrl& url) { opened << url; });
   }
 
@@ -214,25 +218,31 @@ TEST_F(HelpDialogTest, EscAndCloseHideAndTheNextOpeningReadsTheFileAgain) {
   EXPECT_TRUE(dialogs.calls.empty());
 }
 
-TEST_F(HelpDialogTest, AFileThatCannotBeReadKeepsWhatWasShown) {
+TEST_F(HelpDialogTest, AFileThatCannotBeReadKeepsWhatWasShownAndSaysWhy) {
   struct Case {
     const char* name;
     std::optional<std::string> file;  // none: missing
+    const char* reason;
   };
+  const std::string overLimit = "{\\rtf1 " + std::string(4 * 1024 * 1024 - 7, 'x') + "}";  // 4 MiB and a byte
   const Case cases[] = {
-      {"missing", std::nullopt},
-      {"empty", ""},
-      {"not RTF", "Start page\n"},
-      {"cut off", "{\\rtf1 {\\*\\bkmkstart Other}Other text\\par"},
+      {"missing", std::nullopt, "the file cannot be read"},
+      {"empty", "", "the file is damaged or not an RTF document"},
+      {"not RTF", "Start page\n", "the file is damaged or not an RTF document"},
+      {"cut off", "{\\rtf1 {\\*\\bkmkstart Other}Other text\\par", "the file is damaged or not an RTF document"},
+      {"one byte over 4 MiB", overLimit, "the file is larger than the limit (4 MiB)"},
   };
   for (const Case& c : cases) {
     const QString path = QString::fromStdString(dir / (std::string(c.name) + ".rtf"));
     if (c.file) test::writeFile(path.toStdString(), *c.file);
     dialog->hide();
+    dialogs.calls.clear();
     open(path, "Other");
     EXPECT_TRUE(dialog->isVisible()) << c.name;
     EXPECT_TRUE(contents().isEmpty()) << c.name << ": nothing at the first opening";
     EXPECT_TRUE(dialog->view()->document()->isEmpty()) << c.name;
+    EXPECT_EQ(dialogs.texts(test::ScriptedDialogs::Kind::Show),
+              QStringList{"The help document cannot be shown: " + path + ": " + c.reason});
   }
   open(write("help.rtf", kDocument), "Restore");
   for (const Case& c : cases) {
@@ -241,7 +251,6 @@ TEST_F(HelpDialogTest, AFileThatCannotBeReadKeepsWhatWasShown) {
     EXPECT_EQ(contents(), QStringList({"Start", "Restore"})) << c.name;
     EXPECT_EQ(dialog->view()->document()->toPlainText(), kDocumentText) << c.name;
   }
-  EXPECT_TRUE(dialogs.calls.empty());
 }
 
 TEST_F(HelpDialogTest, LinksOpenOutsideOrGoToTheirBookmark) {

@@ -14,27 +14,31 @@ namespace {
 
 TEST(HelpDocument, ReadsAWholeDocumentOnly) {
   test::TempDir dir;
+  using Failure = HelpDocument::Failure;
   struct Case {
     const char* name;
     std::optional<std::string> file;  // none: no file at all
-    bool read;
+    Failure failure;
   };
   const std::string whole = "{\\rtf1 {\\*\\bkmkstart A}Text\\par{\\*\\bkmkstart B}More}";
   const Case cases[] = {
-      {"missing", std::nullopt, false},
-      {"empty", "", false},
-      {"not RTF", "Just some words.\n", false},
-      {"cut off", "{\\rtf1 {\\*\\bkmkstart A}Text\\par", false},
-      {"too deep", "{\\rtf1 a" + std::string(300, '{') + std::string(301, '}'), false},
-      {"larger than 4 MiB", "{\\rtf1 " + std::string(4 * 1024 * 1024, 'x') + "}", false},
-      {"whole", whole, true},
-      {"whole with a NUL after it, as some editors write", whole + std::string(1, '\0'), true},
+      {"missing", std::nullopt, Failure::Unreadable},
+      {"empty", "", Failure::NotWhole},
+      {"not RTF", "Just some words.\n", Failure::NotWhole},
+      {"cut off", "{\\rtf1 {\\*\\bkmkstart A}Text\\par", Failure::NotWhole},
+      {"too deep", "{\\rtf1 a" + std::string(300, '{') + std::string(301, '}'), Failure::NotWhole},
+      {"a byte over 4 MiB", "{\\rtf1 " + std::string(4 * 1024 * 1024 - 7, 'x') + "}", Failure::TooLarge},
+      {"4 MiB exactly", "{\\rtf1 " + std::string(4 * 1024 * 1024 - 8, 'x') + "}", Failure::None},
+      {"whole", whole, Failure::None},
+      {"whole with a NUL after it, as some editors write", whole + std::string(1, '\0'), Failure::None},
   };
   for (const Case& c : cases) {
     const std::string path = dir / (std::string(c.name) + ".rtf");
     if (c.file) test::writeFile(path, *c.file);
-    const std::optional<HelpDocument> help = HelpDocument::load(QString::fromStdString(path));
-    EXPECT_EQ(help.has_value(), c.read) << c.name;
+    Failure failure = Failure::Unreadable;
+    const std::optional<HelpDocument> help = HelpDocument::load(QString::fromStdString(path), &failure);
+    EXPECT_EQ(help.has_value(), c.failure == Failure::None) << c.name;
+    EXPECT_EQ(failure, c.failure) << c.name;
   }
   const std::optional<HelpDocument> help = HelpDocument::load(QString::fromStdString(dir / "whole.rtf"));
   ASSERT_TRUE(help);
@@ -49,7 +53,6 @@ TEST(HelpDocument, ShippedDocumentsHoldEveryTopicOfTheirLanguage) {
     text::TextTable texts;
     texts.CurrentLanguage = language;
     ASSERT_TRUE(texts.LoadTexts(data + "/arkwellbackup.lan", 0, data + "/arkwellbackuphelp.rtf"));
-    if (!QFileInfo::exists(texts.HelpFilePath)) GTEST_SKIP() << "not written yet: " << texts.HelpFilePath.toStdString();
     const std::optional<HelpDocument> help = HelpDocument::load(texts.HelpFilePath);
     ASSERT_TRUE(help) << texts.HelpFilePath.toStdString() << " does not read as a whole RTF document";
     const QStringList bookmarks = help->bookmarkNames();

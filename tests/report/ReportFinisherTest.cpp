@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
+#include <cstdio>
 #include <stdexcept>
 
 #include "report/ReportFiles.h"
@@ -67,17 +69,31 @@ TEST(ReportFinisher, SavesTheReportAndPrunesOldOnes) {
   EXPECT_TRUE(test::fileExists(dir / "0.rep/inside.txt"));
 }
 
-TEST(ReportFinisher, ASecondReportInTheSameMinuteReplacesTheFirst) {
+TEST(ReportFinisher, EveryRunInTheSameMinuteKeepsItsOwnOwnerOnlyReport) {
   test::TempDir dir;
   const ReportOptions options = savingTo(QString::fromStdString(dir.path()) + "/");  // a trailing slash is fine
-  RunReport first = openReport({"first"});
-  const FinishedReport one = finishReport(first, options, QDateTime(kNow.date(), QTime(12, 0, 1)), nullptr);
-  RunReport second = openReport({"second"});
-  const FinishedReport two = finishReport(second, options, QDateTime(kNow.date(), QTime(12, 0, 59)), nullptr);
+  const mode_t previousMask = ::umask(022);
+  QStringList names;
+  for (const QString& body : {"first failed", "second", "third"}) {
+    RunReport report = openReport({body});
+    const FinishedReport result = finishReport(report, options, QDateTime(kNow.date(), QTime(12, 0, 1)), nullptr);
+    EXPECT_EQ(result.saveError, "");
+    EXPECT_EQ(result.savedPath, qpath(dir, result.fileName.toStdString()));
+    names << result.fileName;
+  }
+  ::umask(previousMask);
 
-  EXPECT_EQ(one.fileName, two.fileName);
-  EXPECT_EQ(entriesOf(qpath(dir, "")), QStringList{two.fileName});
-  EXPECT_EQ(readReportFile(qpath(dir, two.fileName.toStdString())).last(), "second");
+  EXPECT_EQ(names, QStringList({"BackupReport_2026_06_15__12_00.rep", "BackupReport_2026_06_15__12_00_002.rep",
+                                "BackupReport_2026_06_15__12_00_003.rep"}));
+  EXPECT_EQ(entriesOf(qpath(dir, "")), names);
+  EXPECT_EQ(readReportFile(qpath(dir, names[0].toStdString())).last(), "first failed");
+  EXPECT_EQ(readReportFile(qpath(dir, names[2].toStdString())).last(), "third");
+  EXPECT_EQ(newestReportFile(qpath(dir, "")), qpath(dir, names[2].toStdString()));
+  for (const QString& name : names) {
+    struct stat status {};
+    ASSERT_EQ(::stat((dir / name.toStdString()).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u) << name.toStdString();
+  }
 }
 
 TEST(ReportFinisher, SavingOffWritesAndPrunesNothingButKeepsTheResult) {
@@ -113,24 +129,48 @@ TEST(ReportFinisher, ABlankFolderSettingSavesAndPrunesNowhere) {
   QDir::setCurrent(previous);
 }
 
-TEST(ReportFinisher, AReportThatCannotBeWrittenNamesTheFileAndPrunesNothing) {
+TEST(ReportFinisher, ReportNamesTakenByOtherEntriesMoveOnUpToTheLastCounter) {
+  // Every name of the minute up to "_998" is taken by a folder: the report gets
+  // the last one; with "_999" taken too it cannot be saved and names the first.
+  test::TempDir dir;
+  test::writeFile(dir / "r/A.rep", "x");
+  test::makeFolder(dir / "r/BackupReport_2026_06_15__12_00.rep");
+  for (int counter = 2; counter <= 998; ++counter) {
+    char name[64];
+    std::snprintf(name, sizeof name, "r/BackupReport_2026_06_15__12_00_%03d.rep", counter);
+    test::makeFolder(dir / name);
+  }
+  RunReport report = openReport();
+  const FinishedReport last = finishReport(report, savingTo(qpath(dir, "r")), kNow, nullptr);
+  EXPECT_EQ(last.saveError, "");
+  EXPECT_EQ(last.fileName, "BackupReport_2026_06_15__12_00_999.rep");
+  EXPECT_EQ(last.savedPath, qpath(dir, "r/BackupReport_2026_06_15__12_00_999.rep"));
+  EXPECT_FALSE(test::fileExists(dir / "r/A.rep")) << "pruned after the report was saved";
+
+  test::writeFile(dir / "r/A.rep", "x");
+  RunReport another = openReport();
+  const FinishedReport none = finishReport(another, savingTo(qpath(dir, "r")), kNow, nullptr);
+  EXPECT_EQ(none.saveError, "Cannot create file \"" + qpath(dir, "r/BackupReport_2026_06_15__12_00.rep") +
+                                "\". every free name is taken: File exists")
+      << none.saveError.toStdString();
+  EXPECT_EQ(none.savedPath, "");
+  EXPECT_TRUE(test::fileExists(dir / "r/A.rep")) << "no pruning after a failed write";
+  EXPECT_EQ(QDir(qpath(dir, "r")).entryList(QDir::Files).size(), 2) << "the report of _999 and A.rep, no leftover";
+}
+
+TEST(ReportFinisher, AReportThatCannotBeWrittenNamesTheFile) {
   test::TempDir dir;
   test::writeFile(dir / "plain", "a regular file where the folder should be");
-  test::writeFile(dir / "r/A.rep", "x");
-  test::makeFolder(dir / ("r/" + ReportFileName(kNow).toStdString()));  // the target name is taken by a folder
-  for (const QString& folder : {qpath(dir, "plain"), qpath(dir, "r")}) {
-    RunReport report = openReport();
-    const QStringList lines = report.lines();
-    const FinishedReport result = finishReport(report, savingTo(folder), kNow, nullptr);
-    const QString target = folder + "/" + ReportFileName(kNow);
-    EXPECT_TRUE(result.saveError.startsWith("Cannot create file \"" + target + "\". "))
-        << result.saveError.toStdString();
-    EXPECT_EQ(result.savedPath, "");
-    EXPECT_EQ(result.lines, lines);
-    EXPECT_EQ(result.fileName, ReportFileName(kNow));
-    EXPECT_FALSE(report.isOpen());
-  }
-  EXPECT_TRUE(test::fileExists(dir / "r/A.rep")) << "no pruning after a failed write";
+  RunReport report = openReport();
+  const QStringList lines = report.lines();
+  const FinishedReport result = finishReport(report, savingTo(qpath(dir, "plain")), kNow, nullptr);
+  EXPECT_TRUE(
+      result.saveError.startsWith("Cannot create file \"" + qpath(dir, "plain/") + ReportFileName(kNow) + "\". "))
+      << result.saveError.toStdString();
+  EXPECT_EQ(result.savedPath, "");
+  EXPECT_EQ(result.lines, lines);
+  EXPECT_EQ(result.fileName, "BackupReport_2026_06_15__12_00.rep");
+  EXPECT_FALSE(report.isOpen());
 }
 
 struct MailError : std::exception {

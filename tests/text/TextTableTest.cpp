@@ -25,7 +25,7 @@ TEST(TextTable, LoadsTheChosenSectionWithPlaceholdersForGaps) {
   const QString defaultHelp = QString::fromStdString(dir / "data/arkwellbackuphelp.rtf");
   TextTable table;
   ASSERT_TRUE(table.LoadTexts(file, TextTable::kHighestText, defaultHelp));
-  EXPECT_EQ(table.texts().size(), 388);
+  EXPECT_EQ(table.texts().size(), 500);
   EXPECT_EQ(table.CurrentLanguage, "Nederlands");
   EXPECT_EQ(table[8], "Backup naar schijf");
   EXPECT_EQ(table[12].size(), 2047) << "a long text is cut, not refused";
@@ -72,10 +72,18 @@ TEST(ShippedLanguageFile, BothLanguagesGiveEveryTextAndHelpTopic) {
   english.CurrentLanguage = "English";
   ASSERT_TRUE(english.LoadTexts(file, TextTable::kHighestText, "/x/arkwellbackuphelp.rtf"));
   EXPECT_EQ(english.HelpFilePath, "/x/arkwellbackuphelp.rtf");
+  // Texts added later come in ranges with gaps between them: whatever one
+  // language gives, the other gives too, and the first 388 are all there.
+  for (int n = 0; n <= TextTable::kHighestText; ++n) {
+    const bool inDutch = dutch.text(n) != TextTable::placeholder(n);
+    EXPECT_EQ(inDutch, english.text(n) != TextTable::placeholder(n)) << "text " << n << " in one language only";
+    if (n <= 387) {
+      EXPECT_TRUE(inDutch) << "text " << n;
+    }
+  }
   for (const TextTable* table : {&dutch, &english}) {
     for (int n = 0; n <= TextTable::kHighestText; ++n) {
       EXPECT_FALSE(table->text(n).trimmed().isEmpty()) << table->CurrentLanguage.toStdString() << " text " << n;
-      EXPECT_NE(table->text(n), TextTable::placeholder(n)) << table->CurrentLanguage.toStdString() << " text " << n;
     }
     for (int topic = 1; topic <= TextTable::kHelpTopicCount; ++topic) {
       EXPECT_TRUE(identifier.match(table->helpTopic(topic)).hasMatch()) << "topic " << topic;

@@ -25,6 +25,10 @@ namespace arkwell::gui {
 namespace {
 
 const QColor kBackground(255, 255, 196);
+constexpr int kTextCannotShow = 490;
+constexpr int kTextUnreadable = 491;
+constexpr int kTextTooLarge = 492;
+constexpr int kTextNotWhole = 493;
 
 // Before the window names one: the program's own name with ".rtf" beside it.
 QString programHelpFile() {
@@ -42,10 +46,11 @@ QPushButton* button(const QString& name) {
 
 }  // namespace
 
-HelpDialog::HelpDialog(core::DialogService& dialogs, QWidget* parent)
+HelpDialog::HelpDialog(core::DialogService& dialogs, const text::TextTable& texts, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       dialogs_(dialogs),
+      texts_(texts),
       openLink_([](const QUrl& url) { QDesktopServices::openUrl(url); }),
       helpFile_(programHelpFile()) {
   setObjectName(QStringLiteral("dlgHelp"));
@@ -148,8 +153,18 @@ void HelpDialog::placeInCorner() {
 }
 
 void HelpDialog::loadHelpFile() {
-  std::optional<help::HelpDocument> loaded = help::HelpDocument::load(helpFile_);
-  if (!loaded) return;
+  help::HelpDocument::Failure failure = help::HelpDocument::Failure::None;
+  std::optional<help::HelpDocument> loaded = help::HelpDocument::load(helpFile_, &failure);
+  if (!loaded) {
+    const int reason = failure == help::HelpDocument::Failure::TooLarge   ? kTextTooLarge
+                       : failure == help::HelpDocument::Failure::NotWhole ? kTextNotWhole
+                                                                          : kTextUnreadable;
+    QString text =
+        texts_.text(kTextCannotShow) + QLatin1Char(' ') + helpFile_ + QStringLiteral(": ") + texts_.text(reason);
+    if (reason == kTextTooLarge) text += QStringLiteral(" (%1 MiB)").arg(help::HelpDocument::kMaxFileSize >> 20);
+    dialogs_.show(core::DialogIcon::Warning, text);
+    return;
+  }
   bookmarks_ = loaded->bookmarks();
   QTextDocument* document = loaded->takeDocument().release();
   // A document that is the view's child is deleted when the next replaces it.

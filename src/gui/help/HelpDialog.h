@@ -11,6 +11,7 @@
 
 #include "core/DialogService.h"
 #include "help/RtfReader.h"
+#include "text/TextTable.h"
 
 class QComboBox;
 class QLabel;
@@ -25,7 +26,8 @@ class HelpDialog : public QDialog {
  public:
   using LinkOpener = std::function<void(const QUrl&)>;
 
-  explicit HelpDialog(core::DialogService& dialogs, QWidget* parent = nullptr);
+  // `texts` gives the messages; it must outlive the viewer.
+  HelpDialog(core::DialogService& dialogs, const text::TextTable& texts, QWidget* parent = nullptr);
   ~HelpDialog() override;
 
   // The document the next opening shows.
@@ -38,7 +40,7 @@ class HelpDialog : public QDialog {
   // Opens at `topic`. Visible already: jumps there, reading the help file
   // first only when it is another than the one shown. Otherwise places the
   // window, shows it and reads the help file (a file that cannot be read
-  // leaves the contents and the view as they were).
+  // leaves the contents and the view as they were, and a message says why).
   void openAt(const QString& topic);
 
   // Replaces opening links with the desktop's handler.
@@ -75,6 +77,7 @@ class HelpDialog : public QDialog {
   void backToSearchField();
 
   core::DialogService& dialogs_;
+  const text::TextTable& texts_;
   LinkOpener openLink_;
   QString helpFile_;
   QString targetTopic_;
