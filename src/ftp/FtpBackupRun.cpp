@@ -257,9 +257,7 @@ void FtpBackupRun::runJob(int row, const QString& setName, int activeJobs) {
       const FileListRead read = readFileList(listPath, loaded, false, maxFiles, [this] { host_.pumpMessages(); });
       if (read == FileListRead::TooLong) {
         // Without the list every file is taken, which loses nothing.
-        addLine(QStringLiteral("The file list %1 holds more than %2 files; every file of the job is taken")
-                    .arg(listPath)
-                    .arg(maxFiles));
+        addLine(text(434) + QStringLiteral(" (%1): %2").arg(maxFiles).arg(listPath));
       } else if (read == FileListRead::Read) {
         list = std::move(loaded);
         try {
@@ -291,11 +289,7 @@ void FtpBackupRun::runJob(int row, const QString& setName, int activeJobs) {
   host_.setDetail(DetailField::Time, elapsed());
   if (tooManyFiles_) {
     // Its sets could not be restored: said, and left for the user to split.
-    const QString line = QStringLiteral(
-                             "FTP job \"%1\" left out: it holds more than %2 files, the most one FTP job "
-                             "may hold; split it into several jobs")
-                             .arg(name)
-                             .arg(maxFiles);
+    const QString line = text(433) + QStringLiteral(" (%1): %2").arg(maxFiles).arg(name);
     addLine(line);
     outcome_.refusedJobs << line;
     host_.setProgress(jobsDone_ * 100 / std::max(1, activeJobs), -1);

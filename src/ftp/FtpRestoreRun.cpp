@@ -100,7 +100,7 @@ void FtpRestoreRun::connectButton(const QString& serverName) {
   }
   if (!GetDirList(client_, QString(), state_.jobs)) {
     // An empty list without a word would look like a server without backups.
-    state_.serverStatus += QStringLiteral(" No job folders: ") + client_.lastError();
+    state_.serverStatus += QLatin1Char(' ') + text(430) + QLatin1Char(' ') + client_.lastError();
   }
   host_.releaseRun();
 }
@@ -115,11 +115,11 @@ void FtpRestoreRun::jobClicked(const QString& jobFolder) {
   state_.jobFolder = jobFolder;
   host_.lockRun();
   if (!client_.changeDir(jobFolder)) {
-    state_.count = QStringLiteral("No backup sets: ") + client_.lastError();
+    state_.count = text(431) + QLatin1Char(' ') + client_.lastError();
   } else if (GetDirList(client_, QString(), state_.sets)) {
     client_.changeDirUp();
   } else {
-    state_.count = QStringLiteral("No backup sets: ") + client_.lastError();
+    state_.count = text(431) + QLatin1Char(' ') + client_.lastError();
     client_.changeDirUp();
   }
   host_.releaseRun();
@@ -161,11 +161,9 @@ void FtpRestoreRun::setClicked(const QString& setName) {
       // Only the rows of the set are kept; the window answers meanwhile.
       if (readFileList(local, fileList_, true, maxListRows, [this] { host_.pumpMessages(); }) ==
           FileListRead::TooLong) {
-        problem = QStringLiteral(
-                      "the file list %1/%2/%3 on FTP server %4 holds more than %5 files, the most that "
-                      "is read")
-                      .arg(state_.jobFolder, setName, listName, serverName_)
-                      .arg(maxListRows);
+        problem = text(432) + QStringLiteral(" (%1): %2/%3/%4, FTP server %5")
+                                  .arg(maxListRows)
+                                  .arg(state_.jobFolder, setName, listName, serverName_);
       }
     } catch (const core::CoreError& e) {
       problem = e.message();

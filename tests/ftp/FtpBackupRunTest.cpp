@@ -325,8 +325,8 @@ TEST_F(FtpBackupRunTest, AJobWithMoreFilesThanTheLimitIsLeftOutAndSaysSo) {
   run.runWithReport(true);
   EXPECT_FALSE(run.outcome().succeeded());
   EXPECT_EQ(host.lastReport()
-                .filter(QStringLiteral("FTP job \"Job\" left out: it holds more than 3 files, the most one FTP job "
-                                       "may hold"))
+                .filter(QStringLiteral("FTP job left out: it holds more files than one FTP job may hold; split it "
+                                       "into several jobs (3): Job"))
                 .size(),
             1)
       << host.lastReport().join('\n').toStdString();

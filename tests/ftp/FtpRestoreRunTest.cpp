@@ -271,8 +271,8 @@ TEST_F(FtpRestoreRunTest, ListingsAndListsBeyondTheirLimitsAreSaid) {
   EXPECT_FALSE(restoreRun.state().startEnabled);
   EXPECT_TRUE(restoreRun.offeredFiles().isEmpty());
   EXPECT_EQ(restoreRun.state().count,
-            QStringLiteral("No file list: the file list Job/F_20261210_10_00/Job.FLK on FTP server NAS holds more "
-                           "than 39 files, the most that is read"));
+            QStringLiteral("No file list: The set's file list holds more files than are read (39): "
+                           "Job/F_20261210_10_00/Job.FLK, FTP server NAS"));
   restoreRun.maxListRows = 40;
   restoreRun.setClicked(QStringLiteral("F_20261210_10_00"));
   EXPECT_EQ(restoreRun.state().count, QStringLiteral("40"));
