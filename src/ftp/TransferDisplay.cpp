@@ -32,9 +32,7 @@ TransferDisplay::TransferDisplay(core::RunHost& host, FtpClient& client) : host_
 void TransferDisplay::showRunTime() {
   if (!runTime) return;
   const QString time = runTime();
-  if (time.isEmpty() || time == lastTime_) return;
-  lastTime_ = time;
-  host_.setDetail(core::DetailField::Time, time);
+  if (!time.isEmpty()) host_.setDetail(core::DetailField::Time, time);
 }
 
 QString TransferDisplay::rateText(int64_t bytes, qint64 milliseconds) {

@@ -22,8 +22,8 @@ class TransferDisplay {
 
   // The elapsed time of the FTP run or restore in progress ("hh:nn:ss"),
   // empty when none runs: each progress event of a transfer, and each wait
-  // of the client, puts it in the time label when it changed, so the label
-  // moves while a long transfer goes on.
+  // of the client, puts it in the time label, so the label moves while a
+  // long transfer goes on.
   std::function<QString()> runTime;
 
   // "0.0 kB/s" from bytes and milliseconds; empty while no time has passed.
@@ -35,7 +35,6 @@ class TransferDisplay {
   core::RunHost& host_;
   QElapsedTimer started_;
   QString lastShown_;
-  QString lastTime_;
 };
 
 }  // namespace arkwell::ftp

@@ -59,7 +59,7 @@ TEST(TransferDisplay, TransfersOfARunRefreshItsTime) {
   runTime = QStringLiteral("00:01:05");
   ASSERT_TRUE(client.upload(local, QStringLiteral("in-a-run.bin")));
   EXPECT_EQ(host.details.value(core::DetailField::Time), runTime);
-  runTime = QStringLiteral("00:01:06");
+  host.details.remove(core::DetailField::Time);
   ASSERT_TRUE(client.download(QStringLiteral("in-a-run.bin"), QString::fromStdString(dir / "back.bin"), false));
   EXPECT_EQ(host.details.value(core::DetailField::Time), runTime) << "downloads too";
 }
