@@ -10,7 +10,8 @@ seconds=${1:-30}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(ArchiveReaderFuzzer CsvCodecFuzzer ProfileFileFuzzer LanguageFileFuzzer FtpListingFuzzer StatusRecordFuzzer RtfReaderFuzzer)
+  targets=(ArchiveReaderFuzzer CsvCodecFuzzer ProfileFileFuzzer LanguageFileFuzzer FtpListingFuzzer StatusRecordFuzzer
+           FileStampsFuzzer FileListFuzzer RtfReaderFuzzer)
 fi
 build=${ARKWELL_FUZZ_BUILD_DIR:-build-fuzz}
 

@@ -51,9 +51,10 @@ int main(int argc, char** argv) {
                    });
   instance.acceptHandOvers();
   QObject::connect(&termination, &core::TerminationSignals::terminationRequested, &window,
-                   [&window](int) { window.closeBySignal(); });
+                   [&window](int signalNumber) { window.closeBySignal(signalNumber); });
   // A signal read while the window was being made found nobody listening.
-  if (termination.received() != 0) QTimer::singleShot(0, &window, [&window] { window.closeBySignal(); });
+  if (const int early = termination.received(); early != 0)
+    QTimer::singleShot(0, &window, [&window, early] { window.closeBySignal(early); });
   // A window hidden in the tray is no "last window": end when it closes.
   QObject::connect(&window, &gui::MainWindow::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 

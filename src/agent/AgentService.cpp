@@ -52,6 +52,8 @@ AgentService::AgentService(AgentConfig config, QObject* parent)
     if (host_.runBusy(core::RunKind::DiskRun)) disk_.abort();
     if (host_.runBusy(core::RunKind::FtpRun)) ftp_.abort();
   };
+  // The time of an FTP run moves while it sends (worker thread, as the run).
+  ftpTransfers_.runTime = [this] { return host_.runBusy(core::RunKind::FtpRun) ? ftp_.elapsed() : QString(); };
   board_.update([](AgentStatusRecord& r) { r.AgentTag = core::FileVersionString().left(kAgentTagMax); });
   server_.onCommand = [this](AgentCommand c) { return command(c); };
   schedule_.start = [this](int row, const core::RunRequests& requests) { return startScheduled(row, requests); };

@@ -125,6 +125,7 @@ int ArchiveWriter::workersFor(int64_t bytes) const {
 
 bool ArchiveWriter::backup(const std::vector<std::string>& fileSpecs, const std::string& archiveName) {
   e_.startOperation();
+  seenFromNs_ = platform::realTimeNs();
   e_.filesDone_ = 0;
   e_.totalBytes_ = 0;
   e_.bytesDone_ = 0;
@@ -290,7 +291,7 @@ void ArchiveWriter::clearArchiveFlags() {
     while (names.index() < stamp.index) names.next();
     const std::string& path = names.next();
     counter(0, static_cast<int64_t>(stamp.index) + 1, "-3");
-    platform::clearArchiveFlag(path, stamp.asStored);
+    platform::clearArchiveFlag(path, stamp.asStored, seenFromNs_);
   }
   stored_.clear();
 }

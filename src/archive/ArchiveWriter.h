@@ -56,6 +56,8 @@ class ArchiveWriter {
   SourceReader* source_ = nullptr;
   const PathList* files_ = nullptr;
   StoredStamps stored_;
+  // The real clock when the backup began: before any file was looked at.
+  int64_t seenFromNs_ = 0;
   // The size and time each kept file was measured with: the reader ahead
   // reads it to that size without asking again, and at its turn the file is
   // compared with them.

@@ -1,5 +1,7 @@
 #include "ftp/FtpBackupRun.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -17,6 +19,7 @@
 #include "disk/DiskBackupRun.h"
 #include "ftp/FileList.h"
 #include "ftp/RemoteSets.h"
+#include "platform/FileAttributes.h"
 #include "platform/FileMask.h"
 #include "report/RunReport.h"
 #include "text/TextTable.h"
@@ -30,6 +33,8 @@ namespace col = core::ftp_column;
 namespace fl = flk_column;
 
 constexpr int kFolderPauseMs = 100;
+// A long scan lets the window answer every so many files.
+constexpr int kFilesPerPump = 1024;
 const QString kArchiveExtension = QStringLiteral(".KBF");
 
 struct FlagText {
@@ -97,7 +102,9 @@ void FtpBackupRun::addRunHeading(bool full) {
   addLine(text(230) + QLatin1Char(' ') +
           QLocale().toString(core::currentDateTime(), QStringLiteral("dddd dd-MM-yyyy HH:mm")));
   addLine(text(full ? 76 : 77));
-  host_.setDetail(DetailField::Mode, text(full ? 269 : 270));
+  // The run's title, as the disk run shows 257/258 (the mode label is the
+  // restore method's).
+  host_.setDetail(DetailField::Action, text(full ? 269 : 270));
 }
 
 void FtpBackupRun::runWithReport(bool full) {
@@ -156,7 +163,7 @@ void FtpBackupRun::StartFTPBackup() {
     fileNumber_ = 0;
     lastListed_.clear();
     jobsDone_ = 0;
-    for (DetailField f : {DetailField::ToFrom, DetailField::CurrentBackup, DetailField::Status,
+    for (DetailField f : {DetailField::ToFrom, DetailField::Mode, DetailField::CurrentBackup, DetailField::Status,
                           DetailField::CurrentFile, DetailField::Result}) {
       host_.setDetail(f, QStringLiteral("-"));
     }
@@ -192,7 +199,7 @@ void FtpBackupRun::StartFTPBackup() {
     const QString error = flagsText(outcome_.flags);
     addLine(error);
     host_.showMessage(core::DialogIcon::Error, text(281));
-    host_.setDetail(DetailField::Mode, error);
+    host_.setDetail(DetailField::Action, error);
   } else {
     host_.setDetail(DetailField::Time, elapsed());
     host_.setDetail(DetailField::Action, abort_ ? QStringLiteral("Aborted.") : QStringLiteral("Done."));
@@ -241,10 +248,27 @@ void FtpBackupRun::runJob(int row, const QString& setName, int activeJobs) {
   host_.setDetail(DetailField::CurrentBackup, name.trimmed());
 
   const QString listPath = core::joinPath(core::TFenP.DataFolder, fileListName(name));
+  const QString stampsPath = core::joinPath(core::TFenP.DataFolder, FileStamps::fileName(name));
   core::Table list = emptyFileList();
+  recorded_.reset();
+  found_.clear();
   if (!full_ && QFileInfo::exists(listPath)) {
     try {
-      if (auto loaded = core::loadTableFile(listPath)) list = *loaded;
+      core::Table loaded;
+      const FileListRead read = readFileList(listPath, loaded, false, maxFiles, [this] { host_.pumpMessages(); });
+      if (read == FileListRead::TooLong) {
+        // Without the list every file is taken, which loses nothing.
+        addLine(text(434) + QStringLiteral(" (%1): %2").arg(maxFiles).arg(listPath));
+      } else if (read == FileListRead::Read) {
+        list = std::move(loaded);
+        try {
+          recorded_ = FileStamps::load(stampsPath);
+        } catch (const core::CoreError& e) {
+          // Stamps that cannot be read prove nothing: every file is taken.
+          addLine(e.message());
+          recorded_ = FileStamps();
+        }
+      }
     } catch (const core::CoreError& e) {
       // Without the list every file is taken, which loses nothing.
       addLine(e.message());
@@ -252,23 +276,41 @@ void FtpBackupRun::runJob(int row, const QString& setName, int activeJobs) {
   } else {
     try {
       core::saveTableFile(listPath, list);
+      QFile::remove(stampsPath);
     } catch (const core::CoreError& e) {
       addLine(e.message());
     }
   }
   setFileListTitles(list);
+  // The stored list holds no time of this run: whatever stands there is no
+  // file found now.
+  for (int r = 1; r < list.rowCount(); ++r) list.setCell(r, fl::Now, QString());
   ScanLocalDir(list, jobs.cell(row, col::Source).trimmed(), jobs.cell(row, col::Mask),
                isYes(jobs.cell(row, col::SubDirs)));
   host_.setDetail(DetailField::Time, elapsed());
-  for (int r = list.rowCount() - 1; r >= 1; --r) {
-    if (list.cell(r, fl::Now).isEmpty() || list.cell(r, fl::FQFN).trimmed().isEmpty()) list.removeRow(r);
+  if (tooManyFiles_) {
+    // Its sets could not be restored: said, and left for the user to split.
+    const QString line = text(433) + QStringLiteral(" (%1): %2").arg(maxFiles).arg(name);
+    addLine(line);
+    outcome_.refusedJobs << line;
+    host_.setProgress(jobsDone_ * 100 / std::max(1, activeJobs), -1);
+    return;
+  }
+  {
+    // Rows of files that are gone, in one pass (a long list has many).
+    QList<QStringList> kept;
+    kept.reserve(list.rowCount());
+    for (int r = 0; r < list.rowCount(); ++r) {
+      if (r == 0 || (!list.cell(r, fl::Now).isEmpty() && !list.cell(r, fl::FQFN).trimmed().isEmpty()))
+        kept.append(list.row(r));
+    }
+    list = core::Table(std::move(kept));
   }
   int64_t files = 0;
   int64_t bytes = 0;
   bool jobRefused = false;
   for (int r = 1; r < list.rowCount(); ++r) {
-    // Both "yyyy-mm-dd hh:nn": a plain comparison is a comparison of minutes.
-    const bool changed = list.cell(r, fl::Now) > list.cell(r, fl::Last);
+    const bool changed = isChanged(list, r);
     list.setCell(r, fl::Active, QLatin1String(changed ? "Y" : "N"));
     if (changed) {
       ++files;
@@ -361,12 +403,23 @@ void FtpBackupRun::runJob(int row, const QString& setName, int activeJobs) {
     }
   }
   if (outcome_.flags == 0 && !abort_ && !jobRefused) {
+    FileStamps stamps;
     for (int r = 1; r < list.rowCount(); ++r) {
+      const QString path = list.cell(r, fl::FQFN);
+      // No stamp (the next run takes the file again) for a file that
+      // vanished while it was being stored, and for one whose time a later
+      // save could repeat.
+      const std::optional<FileStamp> stamp = found_.find(path);
+      if (stamp && !platform::timeMayRepeat(stamp->modifiedNs, scanFromNs_, platform::realTimeNs()))
+        stamps.set(path, *stamp);
       list.setCell(r, fl::Last, list.cell(r, fl::Now));
       list.setCell(r, fl::Now, QString());
     }
     try {
       core::saveTableFile(listPath, list);
+      // After the list: stamps older than the list are never wrong (a file
+      // differs from them at most once more than it must).
+      stamps.save(stampsPath);
     } catch (const core::CoreError& e) {
       addLine(e.message());
     }
@@ -409,15 +462,26 @@ void FtpBackupRun::scanFolder(const QString& folder, const QString& mask, bool r
   if (recurse) {
     // Hidden folders are left out; links to folders are not followed.
     for (const QFileInfo& sub : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name)) {
+      if (abort_ || tooManyFiles_) return;
       scanFolder(sub.filePath(), mask, recurse);
     }
   }
   const std::string masks = mask.toStdString();
   for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+    if (abort_ || tooManyFiles_) return;
     if (!file.isFile()) continue;
     if (!platform::matchesMask(file.fileName().toStdString(), masks)) continue;
     if (core::IsIgnored(data_.ignoreList, file.fileName())) continue;
     const QString path = file.filePath();
+    // The time at full resolution; the list shows its minute.
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (found_.size() >= maxFiles) {
+      tooManyFiles_ = true;
+      return;
+    }
+    const FileStamp stamp = stampOf(st);
+    found_.set(path, stamp);
     // Found by its exact path: "a.txt" never takes the row of "a.txt_old/x".
     int row = rowsByPath_.value(path, 0);
     if (row == 0) {
@@ -426,13 +490,30 @@ void FtpBackupRun::scanFolder(const QString& folder, const QString& mask, bool r
       rowsByPath_.insert(path, row);
     }
     scanList_->setCell(row, fl::FQFN, path);
-    scanList_->setCell(row, fl::Size, QString::number(file.size()));
-    scanList_->setCell(row, fl::Now, listTime(file.lastModified()));
+    scanList_->setCell(row, fl::Size, QString::number(stamp.size));
+    scanList_->setCell(row, fl::Now, listTime(stamp.modifiedNs));
+    if (found_.size() % kFilesPerPump == 0) host_.pumpMessages();
   }
+}
+
+bool FtpBackupRun::isChanged(const core::Table& list, int row) const {
+  const QString path = list.cell(row, fl::FQFN);
+  const QString last = list.cell(row, fl::Last);
+  // A list without stamps (an older program wrote it): its minutes decide,
+  // any difference counting, this once.
+  if (!recorded_) return list.cell(row, fl::Now) != last;
+  const std::optional<FileStamp> recorded = recorded_->find(path);
+  const std::optional<FileStamp> found = found_.find(path);
+  // A stamp counts only beside the list it was saved with (the list's minute
+  // is the stamp's); a file without one is taken.
+  if (!recorded || !found || listTime(recorded->modifiedNs) != last) return true;
+  return *recorded != *found;
 }
 
 void FtpBackupRun::ScanLocalDir(core::Table& list, const QString& folder, const QString& mask, bool recurse) {
   scanList_ = &list;
+  tooManyFiles_ = false;
+  scanFromNs_ = platform::realTimeNs();
   rowsByPath_.clear();
   for (int r = 1; r < list.rowCount(); ++r) {
     const QString path = list.cell(r, fl::FQFN);
@@ -489,6 +570,7 @@ int FtpBackupRun::TempGridNaarArchives(core::Table& list, const QString& jobName
       QFile::remove(core::joinPath(temp, archiveName));
       list.setCell(r, fl::Active, QStringLiteral("N"));
       list.setCell(r, fl::Now, list.cell(r, fl::Last));
+      found_.remove(path);
       continue;
     }
     list.setCell(r, fl::BackupFileName, archiveName);

@@ -14,6 +14,8 @@
 #include "core/ProgramData.h"
 #include "core/RunHost.h"
 #include "core/Table.h"
+#include "ftp/FileList.h"
+#include "ftp/FileStamps.h"
 #include "ftp/FtpClient.h"
 
 namespace arkwell::ftp {
@@ -53,6 +55,8 @@ class FtpBackupRun {
   std::function<void(int ms)> pause;
   // Hands the run to the agent instead; true when it took it.
   std::function<bool(bool full)> handToAgent;
+  // The most files of one job (tests lower it).
+  int maxFiles = kMaxFileListRows;
 
   // The Full and Incr buttons: a run in a report of its own.
   void runWithReport(bool full);
@@ -64,6 +68,9 @@ class FtpBackupRun {
   bool abortRequested() const { return abort_; }
   const FtpRunOutcome& outcome() const { return outcome_; }
   void setFull(bool full) { full_ = full; }
+  // "hh:nn:ss" since the run began; the transfer display refreshes the
+  // time label with it while a transfer goes on.
+  QString elapsed() const;
 
   // The pieces, each as its rule says.
   bool ConnectServer(int number);
@@ -79,7 +86,6 @@ class FtpBackupRun {
  private:
   QString text(int number) const;
   void addLine(const QString& line);
-  QString elapsed() const;
   void addRunHeading(bool full);
   // One job of the run; false when the job was refused.
   void runJob(int row, const QString& setName, int activeJobs);
@@ -87,6 +93,9 @@ class FtpBackupRun {
   // Files of the temporary folder in upload order: the file list last.
   QStringList tempFiles() const;
   void scanFolder(const QString& folder, const QString& mask, bool recurse);
+  // Whether the file of a row is to be taken: its time (full resolution) or
+  // size differs from what the last successful run recorded.
+  bool isChanged(const core::Table& list, int row) const;
 
   core::RunHost& host_;
   core::ProgramData& data_;
@@ -108,6 +117,12 @@ class FtpBackupRun {
   // The list ScanLocalDir fills, and its rows by path.
   core::Table* scanList_ = nullptr;
   QHash<QString, int> rowsByPath_;
+  // Of the job in progress: each file as the last successful run recorded
+  // it, and as this run found it (full resolution, see FileStamps).
+  std::optional<FileStamps> recorded_;  // nothing: a list without stamps
+  FileStamps found_;
+  int64_t scanFromNs_ = 0;     // the real clock before the scan looked at any file
+  bool tooManyFiles_ = false;  // the scan stopped at maxFiles
 };
 
 }  // namespace arkwell::ftp

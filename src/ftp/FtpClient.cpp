@@ -15,9 +15,6 @@ namespace arkwell::ftp {
 
 namespace {
 
-// A listing larger than this is no folder listing anyone can use.
-constexpr qsizetype kMaxListingBytes = 64 * 1024 * 1024;
-
 // Failures after which libcurl has closed the connection.
 bool connectionLost(CURLcode code) {
   switch (code) {
@@ -36,6 +33,13 @@ bool connectionLost(CURLcode code) {
     case CURLE_PEER_FAILED_VERIFICATION: return true;
     default: return false;
   }
+}
+
+// "64 MiB", or "1000 bytes" for a limit of no whole MiB.
+QString bytesText(int64_t bytes) {
+  constexpr int64_t kMiB = 1024 * 1024;
+  if (bytes >= kMiB && bytes % kMiB == 0) return QStringLiteral("%1 MiB").arg(bytes / kMiB);
+  return QStringLiteral("%1 bytes").arg(bytes);
 }
 
 // "/a/b/../c" -> "/a/c"; always absolute, no trailing separator but the root.
@@ -155,6 +159,15 @@ int FtpClient::debugCallback(void*, int type, char* data, size_t size, void* sel
 int FtpClient::progressCallback(void* self, int64_t dltotal, int64_t dlnow, int64_t ultotal, int64_t ulnow) {
   auto* client = static_cast<FtpClient*>(self);
   if (client->abortRequested_) return 1;
+  // libcurl waits for the reply to a finished upload without coming back
+  // (the kernel's buffers may hold seconds of it); it calls here once a
+  // second meanwhile, and so the window still answers and its time moves.
+  if (client->transferring_ && client->events.pump &&
+      (!client->sincePump_.isValid() || client->sincePump_.hasExpired(net::kPumpIntervalMs))) {
+    client->sincePump_.start();
+    client->events.pump();
+    if (client->abortRequested_) return 1;
+  }
   if (client->transferring_) {
     const int64_t now = client->uploading_ ? ulnow : dlnow;
     const int64_t total = client->uploading_ ? ultotal : dltotal;
@@ -214,7 +227,7 @@ bool FtpClient::perform(Request& request) {
         easy, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* user) -> size_t {
           auto* r = static_cast<Request*>(user);
           const size_t bytes = size * count;
-          if (r->listing->size() + static_cast<qsizetype>(bytes) > kMaxListingBytes) {
+          if (r->listing->size() + static_cast<qsizetype>(bytes) > r->maxBytes) {
             r->tooLarge = true;
             return 0;
           }
@@ -275,8 +288,9 @@ bool FtpClient::perform(Request& request) {
   if (result == CURLE_ABORTED_BY_CALLBACK) reason = QStringLiteral("aborted");
   if (request.writeFailed) reason = QStringLiteral("cannot write the local file");
   if (request.tooLarge) {
-    reason = request.listing ? QStringLiteral("the folder listing is larger than 64 MiB")
-                             : QStringLiteral("the file is larger than %1 bytes").arg(request.maxBytes);
+    reason = request.listing ? QStringLiteral("the folder listing is larger than %1, the most that is read")
+                                   .arg(bytesText(request.maxBytes))
+                             : QStringLiteral("the file is larger than %1").arg(bytesText(request.maxBytes));
   }
   long reply = 0;
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply);
@@ -398,6 +412,7 @@ bool FtpClient::list(QByteArray& listing) {
   request.url = urlOf(cwd_, true);
   request.nobody = false;
   request.listing = &received;
+  request.maxBytes = maxListingBytes_;
   if (!perform(request)) return false;
   listing = received;
   return true;

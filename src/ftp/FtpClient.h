@@ -7,6 +7,7 @@
 // drives it. Operations answer false on failure and leave the reason, naming
 // the server, in lastError().
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -52,6 +53,8 @@ struct FtpClientEvents {
 class FtpClient {
  public:
   static constexpr int kReadTimeoutMs = 10000;
+  // A folder listing beyond this is refused, naming the server and the limit.
+  static constexpr qsizetype kMaxListingBytes = 64 * 1024 * 1024;
 
   FtpClient();
   ~FtpClient();
@@ -61,6 +64,8 @@ class FtpClient {
   FtpClientEvents events;
   // Bounds every connect, reply and stalled transfer (tests shorten it).
   void setTimeoutMs(int ms) { timeoutMs_ = ms; }
+  // Bounds a folder listing (tests lower it).
+  void setMaxListingBytes(qsizetype bytes) { maxListingBytes_ = bytes; }
 
   // Connects and logs in; the current folder is the login folder.
   bool connect(const FtpEndpoint& endpoint);
@@ -118,12 +123,14 @@ class FtpClient {
   bool connected_ = false;
   bool abortRequested_ = false;
   int timeoutMs_ = kReadTimeoutMs;
+  qsizetype maxListingBytes_ = kMaxListingBytes;
   QString lastError_;
   QStringList trace_;
   QByteArray pendingIn_;
   // The transfer in progress, for the progress events.
   bool transferring_ = false;
   bool uploading_ = false;
+  QElapsedTimer sincePump_;  // the last pump from inside a transfer
   int64_t reported_ = -1;
   bool busy_ = false;  // an operation is in progress (a pumped event may call in)
   bool pendingDisconnect_ = false;

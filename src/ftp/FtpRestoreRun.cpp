@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include "archive/ArchiveFormat.h"
+#include "core/Clock.h"
 #include "core/CoreError.h"
 #include "core/FolderRoutines.h"
 #include "core/PathJoin.h"
@@ -29,8 +30,6 @@ using core::DetailField;
 namespace fl = flk_column;
 
 constexpr int kPauseMs = 100;
-// A file list beyond this is no list of ours.
-constexpr int64_t kMaxListBytes = 256LL * 1024 * 1024;
 const QString kBackupBusy = QStringLiteral("FTP-Backup in progress...");
 
 }  // namespace
@@ -99,7 +98,10 @@ void FtpRestoreRun::connectButton(const QString& serverName) {
     host_.releaseRun();
     return;
   }
-  GetDirList(client_, QString(), state_.jobs);
+  if (!GetDirList(client_, QString(), state_.jobs)) {
+    // An empty list without a word would look like a server without backups.
+    state_.serverStatus += QLatin1Char(' ') + text(430) + QLatin1Char(' ') + client_.lastError();
+  }
   host_.releaseRun();
 }
 
@@ -112,8 +114,13 @@ void FtpRestoreRun::jobClicked(const QString& jobFolder) {
   state_.jobs = jobs;
   state_.jobFolder = jobFolder;
   host_.lockRun();
-  if (client_.changeDir(jobFolder)) {
-    if (GetDirList(client_, QString(), state_.sets)) client_.changeDirUp();
+  if (!client_.changeDir(jobFolder)) {
+    state_.count = text(431) + QLatin1Char(' ') + client_.lastError();
+  } else if (GetDirList(client_, QString(), state_.sets)) {
+    client_.changeDirUp();
+  } else {
+    state_.count = text(431) + QLatin1Char(' ') + client_.lastError();
+    client_.changeDirUp();
   }
   host_.releaseRun();
 }
@@ -142,7 +149,7 @@ void FtpRestoreRun::setClicked(const QString& setName) {
       problem = client_.lastError();
     } else {
       pause(kPauseMs);
-      if (!client_.download(listName, local, true, kMaxListBytes)) problem = client_.lastError();
+      if (!client_.download(listName, local, true, kMaxFileListBytes)) problem = client_.lastError();
       pause(kPauseMs);
       client_.changeDirUp();
     }
@@ -151,10 +158,17 @@ void FtpRestoreRun::setClicked(const QString& setName) {
   }
   if (problem.isEmpty()) {
     try {
-      fileList_ = core::loadTableFile(local).value_or(core::Table());
+      // Only the rows of the set are kept; the window answers meanwhile.
+      if (readFileList(local, fileList_, true, maxListRows, [this] { host_.pumpMessages(); }) ==
+          FileListRead::TooLong) {
+        problem = text(432) + QStringLiteral(" (%1): %2/%3/%4, FTP server %5")
+                                  .arg(maxListRows)
+                                  .arg(state_.jobFolder, setName, listName, serverName_);
+      }
     } catch (const core::CoreError& e) {
       problem = e.message();
     }
+    QFile::remove(local);
   }
   if (!problem.isEmpty()) {
     fileList_ = core::Table();
@@ -224,6 +238,9 @@ bool FtpRestoreRun::restore(const disk::RestoreChoice& choice) {
   selected = choice.chosen;
   archivesRestored = skipped = locked = failedArchives = 0;
   abort_ = false;
+  clock_.start();
+  fileNumber_ = 0;
+  lastListed_.clear();
   host_.SaveAllSettings();
   host_.lockRun();
   host_.setRunBusy(core::RunKind::FtpListing, true);
@@ -250,10 +267,8 @@ bool FtpRestoreRun::restore(const disk::RestoreChoice& choice) {
     BackupFileFTPRestoreFile(file, doRestore);
   };
   engine_.OnFileRestored = [this](archive::TBackupFile&, std::string& file, int) { fileRestored(file); };
-  engine_.OnProgress = [this](archive::TBackupFile&, const std::string&, int percent, bool& goOn) {
-    host_.setProgress(-1, percent);
-    host_.pumpMessages();
-    goOn = !abort_;
+  engine_.OnProgress = [this](archive::TBackupFile&, const std::string& file, int percent, bool& goOn) {
+    BackupFileFTPProgress(file, percent, goOn);
   };
   const QString temp = core::TFenP.TempFolder;
   core::EmptyDirectory(temp);
@@ -320,6 +335,7 @@ bool FtpRestoreRun::restore(const disk::RestoreChoice& choice) {
   addLine(text(109) + QLatin1Char(' ') + word);
   addLine(text(110));
 
+  host_.setDetail(DetailField::Time, elapsed());
   client_.disconnect();
   clearInformation();
   host_.EndReport();
@@ -376,6 +392,32 @@ void FtpRestoreRun::BackupFileFTPRestoreFile(std::string& filename, bool& doRest
 
 void FtpRestoreRun::fileRestored(const std::string& filename) {
   if (memoReadOnly_) platform::setReadOnly(filename, true);
+  // An empty file raises no progress: listed here.
+  listFile(QString::fromStdString(filename));
+  host_.pumpMessages();
+}
+
+QString FtpRestoreRun::elapsed() const {
+  return core::elapsedText(clock_.isValid() ? clock_.elapsed() : 0);
+}
+
+void FtpRestoreRun::listFile(const QString& path) {
+  if (!data_.settings.reportsFileDetails || path.isEmpty() || path == lastListed_) return;
+  addLine(report::fileDetailLine(++fileNumber_, path));
+  lastListed_ = path;
+}
+
+void FtpRestoreRun::BackupFileFTPProgress(const std::string& filename, int percent, bool& goOn) {
+  host_.setDetail(DetailField::Time, elapsed());
+  const QString path = QString::fromStdString(filename);
+  const QString name = core::fileNamePart(path);
+  const bool fileIdTemporary = name.startsWith(QLatin1String("FID")) && name.endsWith(QLatin1String("tmp"));
+  if (!name.isEmpty() && !fileIdTemporary) {
+    listFile(path);
+    host_.setDetail(DetailField::CurrentFile, path);
+    host_.setProgress(-1, percent);
+  }
+  goOn = !abort_;
   host_.pumpMessages();
 }
 

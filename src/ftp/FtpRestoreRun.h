@@ -4,6 +4,7 @@
 // chosen file's archive (with its further volumes) into the temporary folder
 // and restore it where it came from or below another folder. The page shows
 // `state()`; every step talks only to the run host, like the other runs.
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,7 @@
 #include "core/RunHost.h"
 #include "core/Table.h"
 #include "disk/DiskRestoreRun.h"
+#include "ftp/FileList.h"
 #include "ftp/FtpClient.h"
 
 namespace arkwell::ftp {
@@ -37,6 +39,8 @@ class FtpRestoreRun {
 
   // A pause that keeps the host alive; tests may shorten it.
   std::function<void(int ms)> pause;
+  // The most rows of a set's file list that are read (tests lower it).
+  int maxListRows = kMaxFileListRows;
 
   // Names of the usable server records, in record order.
   QStringList serverNames() const;
@@ -68,9 +72,16 @@ class FtpRestoreRun {
   int locked = 0;
   int failedArchives = 0;
 
+  // "hh:nn:ss" since the restore began; the transfer display refreshes the
+  // time label with it while a download goes on.
+  QString elapsed() const;
+
   // Engine events.
   void BackupFileFTPRestoreFile(std::string& filename, bool& doRestore);
   void fileRestored(const std::string& filename);
+  // As the backup's BackupFileFTPProgress: the time, the file-details line
+  // ("Include file-details"), the current file and its bar, Abort.
+  void BackupFileFTPProgress(const std::string& filename, int percent, bool& goOn);
 
  private:
   QString text(int number) const;
@@ -79,6 +90,8 @@ class FtpRestoreRun {
   bool downloadArchive(const QString& name, QStringList& downloaded);
   bool restoreArchive(const QString& name, const QString& path);
   void clearInformation();
+  // The file-details line of a restored file, once per file.
+  void listFile(const QString& path);
 
   core::RunHost& host_;
   core::ProgramData& data_;
@@ -88,6 +101,9 @@ class FtpRestoreRun {
   core::Table fileList_;
   QString serverName_;
   bool abort_ = false;
+  QElapsedTimer clock_;
+  int fileNumber_ = 0;
+  QString lastListed_;
   bool askEachFile_ = false;
   bool memoReadOnly_ = false;
   std::string targetFolder_;

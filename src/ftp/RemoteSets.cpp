@@ -14,10 +14,25 @@ namespace {
 constexpr int kPauseMs = 100;
 const QString kStampFormat = QStringLiteral("yyyyMMdd_HH_mm");
 
+// A long listing is read a piece at a time, and the window answers between.
+constexpr size_t kParseChunk = 256 * 1024;
+
 bool listEntries(FtpClient& client, std::vector<ListingEntry>& entries) {
   QByteArray listing;
   if (!client.list(listing)) return false;
-  entries = parseListing(std::string_view(listing.constData(), static_cast<size_t>(listing.size())));
+  entries.clear();
+  std::string_view rest(listing.constData(), static_cast<size_t>(listing.size()));
+  while (!rest.empty()) {
+    size_t end = rest.size();
+    if (end > kParseChunk) {
+      const size_t lineEnd = rest.find('\n', kParseChunk);
+      end = lineEnd == std::string_view::npos ? rest.size() : lineEnd + 1;
+    }
+    std::vector<ListingEntry> part = parseListing(rest.substr(0, end));
+    entries.insert(entries.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    rest.remove_prefix(end);
+    if (!rest.empty() && client.events.pump) client.events.pump();
+  }
   return true;
 }
 

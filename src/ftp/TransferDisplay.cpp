@@ -3,7 +3,11 @@
 namespace arkwell::ftp {
 
 TransferDisplay::TransferDisplay(core::RunHost& host, FtpClient& client) : host_(host) {
-  client.events.pump = [this] { host_.pumpMessages(); };
+  client.events.pump = [this] {
+    // Also while the server is slow to answer, not only as bytes move.
+    showRunTime();
+    host_.pumpMessages();
+  };
   client.events.status = [this](const QString& message) { host_.setStatusPane(kTransferPane, message); };
   client.events.transferBegin = [this](bool, int64_t) {
     started_.start();
@@ -11,6 +15,7 @@ TransferDisplay::TransferDisplay(core::RunHost& host, FtpClient& client) : host_
     host_.setProgress(-1, 0);
   };
   client.events.transferProgress = [this](bool upload, int64_t bytes, int64_t total) {
+    showRunTime();
     const QString rate = rateText(bytes, started_.isValid() ? started_.elapsed() : 0);
     if (!rate.isEmpty() && rate != lastShown_) {
       lastShown_ = rate;
@@ -22,6 +27,12 @@ TransferDisplay::TransferDisplay(core::RunHost& host, FtpClient& client) : host_
     host_.setProgress(-1, 100);
     lastShown_.clear();
   };
+}
+
+void TransferDisplay::showRunTime() {
+  if (!runTime) return;
+  const QString time = runTime();
+  if (!time.isEmpty()) host_.setDetail(core::DetailField::Time, time);
 }
 
 QString TransferDisplay::rateText(int64_t bytes, qint64 milliseconds) {

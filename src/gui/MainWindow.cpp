@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -56,7 +57,13 @@ MainWindow::MainWindow(core::DialogService& dialogs, QStringList arguments, QWid
       immediateRestoreRun_(*this, data_, backupFile_),
       runner_(*this, diskRun_, ftpRun_),
       restoreRun_(*this, data_, backupFile_, runControl_, diskRun_) {
-  runner_.closeWindow = [this] { close(); };
+  // Once the window is to close, no further backup of a batch begins.
+  runner_.stopRequested = [this] { return closePending_; };
+  runner_.closeWindow = [this] {
+    // The batch's own close goes at once; any other waits for the batch.
+    const QScopedValueRollback own(batchCloses_, true);
+    close();
+  };
   ftpConnected = [this] { return ftpClient_.connected(); };
   finalImmediateBackup = [this] {
     // Stopping the monitors first hands over every change the system has seen.
@@ -240,7 +247,16 @@ void MainWindow::buildTimers() {
   connect(&handOverTimer_, &QTimer::timeout, this, &MainWindow::runHandedOver);
   closeWaitTimer_.setInterval(kCloseWaitMs);
   closeWaitTimer_.setSingleShot(true);
-  connect(&closeWaitTimer_, &QTimer::timeout, this, &MainWindow::abortRuns);
+  connect(&closeWaitTimer_, &QTimer::timeout, this, [this] {
+    closeWaitEnded_ = true;
+    abortRuns();
+  });
+  // The time label moves while an FTP run or restore sends or fetches.
+  ftpTransfers_.runTime = [this] {
+    if (busy.ftpRun) return ftpRun_.elapsed();
+    if (busy.ftpListing) return ftpRestoreRun_.elapsed();
+    return QString();
+  };
 }
 
 void MainWindow::buildAgent() {

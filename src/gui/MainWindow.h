@@ -155,8 +155,10 @@ class MainWindow : public QMainWindow, public core::RunHost {
   int exitCode() const { return exitCode_; }
   // The Abort button.
   void abortRuns();
-  // SIGTERM, SIGINT, SIGHUP: closes as Exit does, without a question.
-  void closeBySignal();
+  // SIGTERM, SIGINT, SIGHUP: closes as Exit does, without a question. A
+  // command-line batch in progress is waited for (at most kCloseWaitMs,
+  // then stopped), and standard error says what the signal did.
+  void closeBySignal(int signalNumber);
   immediate::ImmediateBackup& immediateBackup() { return immediate_; }
   // The test buttons of the commands before and after a full backup.
   void testCommand(bool before);
@@ -283,6 +285,10 @@ class MainWindow : public QMainWindow, public core::RunHost {
   // Close (MainWindowClose.cpp)
   bool closeQuery();
   void closeHandler();
+  // A close waiting for a run or a batch goes on (once) when the event loop comes round.
+  void closeWhenFree();
+  // "SIGTERM", "SIGINT", "SIGHUP" or "signal N".
+  QString terminationSignalName() const;
 
   core::DialogService& dialogs_;
   QStringList arguments_;
@@ -297,6 +303,9 @@ class MainWindow : public QMainWindow, public core::RunHost {
   QList<HandedOver> handedOver_;
   QTimer handOverTimer_;
   bool batchRunning_ = false;
+  bool batchCloses_ = false;     // the batch closes the window itself
+  int terminationSignal_ = 0;    // the signal that closes the window, 0 none
+  bool closeWaitEnded_ = false;  // the close waited kCloseWaitMs and stopped the runs
   core::ProgramData data_;
   text::TextTable texts_;
   report::RunReport report_;

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 
 #include "gui/AgentController.h"
@@ -35,9 +36,10 @@ bool MainWindow::closeQuery() {
     }
     closeConfirmed_ = true;
   }
-  if (!AgentInstalled && busy.any()) {
+  if (!AgentInstalled && (busy.any() || (batchRunning_ && !batchCloses_))) {
     // A run is pumping events right now, so waiting here would hold it up:
-    // the close comes back when the run has ended, and a run still going
+    // the close comes back when the run (or the batch of runs, whose report
+    // and outcome come after its runs) has ended, and a run still going
     // after the wait is stopped at its next block.
     closePending_ = true;
     if (!closeWaitTimer_.isActive()) closeWaitTimer_.start();
@@ -48,11 +50,21 @@ bool MainWindow::closeQuery() {
   return true;
 }
 
-void MainWindow::closeBySignal() {
+void MainWindow::closeBySignal(int signalNumber) {
   // Nobody is there to answer at a logout: no question, the work is kept.
+  if (terminationSignal_ == 0) terminationSignal_ = signalNumber;
   closeConfirmed_ = true;
   CommandLineMode = true;
   closeByCommand();
+}
+
+QString MainWindow::terminationSignalName() const {
+  switch (terminationSignal_) {
+    case SIGTERM: return QStringLiteral("SIGTERM");
+    case SIGINT: return QStringLiteral("SIGINT");
+    case SIGHUP: return QStringLiteral("SIGHUP");
+    default: return QStringLiteral("signal %1").arg(terminationSignal_);
+  }
 }
 
 void MainWindow::closeByCommand() {
@@ -64,7 +76,10 @@ void MainWindow::closeHandler() {
   if (AutoRun && !commandLineDone_) {
     // Closed (or ended by a signal) before the requested backups ran: no success.
     exitCode_ = 1;
-    core::sayOutcome(QStringLiteral("the window was closed before the requested backups ran"));
+    core::sayOutcome(terminationSignal_ != 0
+                         ? terminationSignalName() +
+                               QStringLiteral(" ended the program before the requested backups ran")
+                         : QStringLiteral("the window was closed before the requested backups ran"));
   }
   for (QTimer* timer : {&commandLineRunTimer_, &scheduleTimer_, &immediateTimer_, &agentStatusTimer_}) timer->stop();
   immediate_.DestroyDirMonitors();

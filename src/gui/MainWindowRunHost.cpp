@@ -80,7 +80,7 @@ auto& busyFlag(Flags& busy, core::RunKind kind) {
 void MainWindow::setRunBusy(core::RunKind kind, bool isBusy) {
   busyFlag(busy, kind) = isBusy;
   // A close that waited for this run goes on once the run has returned.
-  if (closePending_ && !busy.any()) QTimer::singleShot(0, this, [this] { close(); });
+  if (closePending_ && !busy.any()) closeWhenFree();
 }
 
 bool MainWindow::runBusy(core::RunKind kind) const {
@@ -132,6 +132,14 @@ void MainWindow::runBatch(const core::RunRequests& batch, bool autoRun,
   batchRunning_ = false;
   diskPage_->model()->reload();
   ftpPage_->model()->reload();
+  if (closePending_) closeWhenFree();
+}
+
+void MainWindow::closeWhenFree() {
+  QTimer::singleShot(0, this, [this] {
+    // Not twice: the batch may have closed the window itself meanwhile.
+    if (!closeAllowed_) close();
+  });
 }
 
 bool MainWindow::runInProgress() const {
@@ -147,6 +155,16 @@ void MainWindow::commandLineFinished(const schedule::BatchOutcome& outcome) {
   schedule::BatchOutcome all = outcome;
   all.failures = startupProblems_ + all.failures;
   exitCode_ = all.exitCode();
+  if (terminationSignal_ != 0) {
+    // Said before the outcome, whose line stays the last one.
+    core::sayOutcome(terminationSignalName() +
+                     (closeWaitEnded_
+                          ? QStringLiteral(" came while the requested backups ran; the backup still running "
+                                           "%1 s later was stopped, and the program ended")
+                                .arg(kCloseWaitMs / 1000)
+                          : QStringLiteral(" came while the requested backups ran; the program ended once "
+                                           "the backup in progress had finished")));
+  }
   if (exitCode_ != 0) core::sayOutcome(all.summary());
 }
 

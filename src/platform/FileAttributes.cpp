@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <string>
 
 #include "platform/WriteFaults.h"
@@ -82,6 +83,27 @@ bool clearArchiveFlag(const std::string& path, const struct stat& asStored) {
   const bool cleared = ::setxattr(path.c_str(), kArchivedAttributeName, stamp.data(), stamp.size(), 0) == 0;
   ::chmod(path.c_str(), now.st_mode & 07777);
   return cleared;
+}
+
+bool clearArchiveFlag(const std::string& path, const struct stat& asStored, int64_t seenFromNs) {
+  const int64_t modifiedNs = static_cast<int64_t>(asStored.st_mtim.tv_sec) * 1000000000LL + asStored.st_mtim.tv_nsec;
+  if (timeMayRepeat(modifiedNs, seenFromNs, realTimeNs())) {
+    // No proof of the state: the flag stays set (an older stamp would not).
+    return setArchiveFlag(path);
+  }
+  return clearArchiveFlag(path, asStored);
+}
+
+bool timeMayRepeat(int64_t modifiedNs, int64_t seenFromNs, int64_t seenUntilNs) {
+  constexpr int64_t kSecondNs = 1000000000LL;
+  if (modifiedNs % kSecondNs != 0) return false;
+  return modifiedNs > seenFromNs - kCoarseTimeSlackNs && modifiedNs <= seenUntilNs + kCoarseTimeSlackNs;
+}
+
+int64_t realTimeNs() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
 bool clearArchiveFlag(const std::string& path) {

@@ -2,6 +2,7 @@
 // list, the report, incremental runs, the choice of server, the upload
 // attempts and the mends for names that clash.
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
 #include <utime.h>
 
 #include <QDir>
@@ -14,8 +15,10 @@
 #include "core/JobTableLayouts.h"
 #include "core/Paths.h"
 #include "core/TableFile.h"
+#include "disk/DiskBackupRun.h"
 #include "disk/ScriptedHost.h"
 #include "ftp/FileList.h"
+#include "ftp/FileStamps.h"
 #include "ftp/FtpBackupRun.h"
 #include "ftp/FtpRunFixture.h"
 #include "ftp/LocalFtpServer.h"
@@ -94,21 +97,244 @@ TEST_F(FtpBackupRunTest, AnIncrementalRunSendsOnlyWhatChangedSinceTheLastRun) {
   ASSERT_TRUE(run.outcome().succeeded());
 
   file(QStringLiteral("changed.txt"), "v2", t0.addSecs(120));
-  file(QStringLiteral("minute.txt"), "m2", t0.addSecs(30));  // same minute as before: not taken
+  file(QStringLiteral("minute.txt"), "m2", t0.addSecs(30));  // the same minute as before: taken all the same
   QFile::remove(gone);
   core::setFixedDateTime(QDateTime(QDate(2026, 12, 10), QTime(10, 5)));
   run.runWithReport(false);
 
   ASSERT_TRUE(run.outcome().succeeded()) << run.outcome().problems().join(QLatin1Char('\n')).toStdString();
   const QStringList inSet = entries(root + QStringLiteral("/base/Job/I_20261210_10_05"));
-  EXPECT_EQ(inSet.size(), 2);
+  EXPECT_EQ(inSet.size(), 3);
   EXPECT_TRUE(inSet.contains(QStringLiteral("Job.FLK")));
   EXPECT_NE(endingWith(inSet, QStringLiteral("_src_changed_txt.KBF")).left(1), QStringLiteral("<"));
+  EXPECT_NE(endingWith(inSet, QStringLiteral("_src_minute_txt.KBF")).left(1), QStringLiteral("<"));
   QStringList paths;
   const core::Table local = localList(QStringLiteral("Job"));
   for (int r = 1; r < local.rowCount(); ++r) paths << local.cell(r, fl::FQFN);
   EXPECT_EQ(paths, (QStringList{changed, sameMinute, same}));  // the vanished file lost its row
-  EXPECT_TRUE(host.lastReport().contains(QStringLiteral("Backup finished, 1 files, ca. 0.0 MB.")));
+  EXPECT_TRUE(host.lastReport().contains(QStringLiteral("Backup finished, 2 files, ca. 0.0 MB.")));
+  // The list kept its columns and minutes; the full times are beside it.
+  EXPECT_EQ(local.row(0), (QStringList{"Active", "FQFN", "Size", "Last", "Now", "BackupFileName"}));
+  EXPECT_EQ(local.cell(2, fl::Last), QStringLiteral("2026-12-01 09:00"));
+  const FileStamps stamps = FileStamps::load(core::TFenP.DataFolder + QStringLiteral("/Job.FLK.stamps")).value();
+  EXPECT_EQ(stamps.size(), 3);
+  EXPECT_EQ(stamps.find(sameMinute), (FileStamp{t0.addSecs(30).toMSecsSinceEpoch() * 1000000, 2}));
+}
+
+// A change the minute cannot tell, in either kind of incremental run: a file
+// saved again in the same minute (or second) as the backup that read it, or
+// after the clock went back. Each is taken; an unchanged file is not.
+TEST_F(FtpBackupRunTest, IncrementalRunsTakeEveryChangeTheMinuteCannotTell) {
+  LocalFtpServer server(root);
+  setServer(0, QStringLiteral("NAS"), server.port());
+  {
+    // Without them the disk run takes every file, and this tells nothing.
+    const QString probe = src + QStringLiteral("/probe");
+    QFile(probe).open(QIODevice::WriteOnly);
+    ASSERT_EQ(::setxattr(QFile::encodeName(probe).constData(), "user.arkwell.probe", "1", 1, 0), 0)
+        << "no extended attributes in " << dir.path();
+    QFile::remove(probe);
+  }
+  struct Case {
+    const char* change;
+    qint64 laterMs;             // the new modification time, after the one backed up
+    bool wholeSeconds = false;  // a file system that keeps whole seconds: the time stays
+  };
+  const Case changes[] = {
+      {"saved again in the same minute", 30000},
+      {"saved again in the same second", 500},
+      {"saved after the clock went back an hour", -3600000},
+      {"saved again in the second after the backup read it, whole seconds kept", 0, true},
+  };
+  int minute = 0;
+  for (const bool ftpRun : {true, false}) {
+    for (const Case& c : changes) {
+      SCOPED_TRACE(std::string(ftpRun ? "FTP: " : "disk: ") + c.change);
+      const QString job = QStringLiteral("Job%1").arg(minute);
+      const QString folder = src + QLatin1Char('/') + job;
+      const QString changed = folder + QStringLiteral("/changed.txt");
+      const QString same = folder + QStringLiteral("/same.txt");
+      // A whole second of now as the time of a file system that keeps no
+      // fraction (the next one, so the backup surely reads it within the
+      // second after); otherwise 09:00:10.250 on an earlier day.
+      const QDateTime read =
+          c.wholeSeconds ? QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() + 1) : t0.addMSecs(10250);
+      for (const QString& path : {changed, same}) {
+        QDir().mkpath(folder);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("v1");
+        f.close();
+        test::setTimeMs(path, path == changed ? read : t0.addMSecs(10250));
+      }
+      // Runs at 10:00 and 10:03, 10:06 and 10:09, ...
+      const QDateTime fullAt(QDate(2026, 12, 10), QTime(10, 6 * minute));
+      const QDateTime incrementalAt(QDate(2026, 12, 10), QTime(10, 6 * minute + 3));
+      const QString incrementalName = QStringLiteral("I_20261210_10_%1").arg(6 * minute + 3, 2, 10, QLatin1Char('0'));
+      const QString diskIncrementalName =
+          QStringLiteral("20261210-10%1.KBI").arg(6 * minute + 3, 2, 10, QLatin1Char('0'));
+      ++minute;
+      data.ftpJobs = core::ftpTableLayout().designTable();
+      data.diskJobs = core::Table({core::diskTableLayout().designTitles});
+      const QString destination = q(dir / "dest/") + job;
+      if (ftpRun) {
+        addJob(job, folder);
+      } else {
+        data.diskJobs.appendRow({"Y", job, folder, "*.*", "Y", destination, "-"});
+      }
+      const auto backUp = [&](bool full) {
+        if (ftpRun) {
+          run.runWithReport(full);
+          EXPECT_TRUE(run.outcome().succeeded()) << host.lastReport().join('\n').toStdString();
+        } else {
+          disk::DiskBackupRun diskRun(host, data, engine, control);
+          diskRun.runWithReport(full);
+          EXPECT_TRUE(diskRun.outcome().problems().isEmpty()) << host.lastReport().join('\n').toStdString();
+        }
+      };
+      core::setFixedDateTime(fullAt);
+      backUp(true);
+
+      // The same size, other bytes, a time the minute (or the second) cannot tell apart.
+      QFile f(changed);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("v2");
+      f.close();
+      test::setTimeMs(changed, read.addMSecs(c.laterMs));
+      core::setFixedDateTime(incrementalAt);
+      backUp(false);
+
+      // What the incremental run stored, restored.
+      const QString out = q(dir / "out/") + job;
+      QStringList archives;
+      if (ftpRun) {
+        const QString set =
+            root + QStringLiteral("/base/") + job + QLatin1Char('/') + incrementalName + QLatin1Char('/');
+        for (const QString& name : entries(set)) {
+          if (name.endsWith(QStringLiteral(".KBF"))) archives << set + name;
+        }
+      } else {
+        archives << destination + QLatin1Char('/') + diskIncrementalName;
+      }
+      EXPECT_FALSE(archives.isEmpty());
+      for (const QString& archive : archives) {
+        archive::TBackupFile reader;
+        reader.RestoreFullPath = true;
+        EXPECT_TRUE(reader.Restore(archive.toStdString(), out.toStdString())) << archive.toStdString();
+      }
+      QFile back(out + changed);
+      EXPECT_EQ(back.open(QIODevice::ReadOnly) ? back.readAll() : QByteArray("<not stored>"), QByteArray("v2"));
+      EXPECT_FALSE(QFileInfo::exists(out + same)) << "an unchanged file is not taken";
+    }
+  }
+}
+
+// A list an older program wrote has no stamps beside it: its minutes decide,
+// any difference counting, once; from then on the stamps do.
+TEST_F(FtpBackupRunTest, AListWithoutStampsIsJudgedByItsMinutesOnce) {
+  LocalFtpServer server(root);
+  setServer(0, QStringLiteral("NAS"), server.port());
+  const QString minute = file(QStringLiteral("minute.txt"), "m1", t0.addSecs(10));
+  const QString back = file(QStringLiteral("back.txt"), "b1", t0);
+  addJob(QStringLiteral("Job"), src);
+  run.runWithReport(true);
+  ASSERT_TRUE(run.outcome().succeeded());
+  const QString stamps = core::TFenP.DataFolder + QStringLiteral("/Job.FLK.stamps");
+  ASSERT_TRUE(QFile::remove(stamps));
+
+  file(QStringLiteral("minute.txt"), "m2", t0.addSecs(40));
+  file(QStringLiteral("back.txt"), "b2", t0.addSecs(-3600));
+  core::setFixedDateTime(QDateTime(QDate(2026, 12, 10), QTime(10, 5)));
+  run.runWithReport(false);
+  ASSERT_TRUE(run.outcome().succeeded());
+  QStringList inSet = entries(root + QStringLiteral("/base/Job/I_20261210_10_05"));
+  EXPECT_EQ(inSet.size(), 2) << "the minute went back: taken; the same minute: not, this once";
+  EXPECT_NE(endingWith(inSet, QStringLiteral("_src_back_txt.KBF")).left(1), QStringLiteral("<"));
+  EXPECT_TRUE(QFileInfo::exists(stamps));
+
+  file(QStringLiteral("minute.txt"), "m3", t0.addSecs(50));
+  core::setFixedDateTime(QDateTime(QDate(2026, 12, 10), QTime(10, 10)));
+  run.runWithReport(false);
+  inSet = entries(root + QStringLiteral("/base/Job/I_20261210_10_10"));
+  EXPECT_EQ(inSet.size(), 2);
+  EXPECT_NE(endingWith(inSet, QStringLiteral("_src_minute_txt.KBF")).left(1), QStringLiteral("<"));
+  (void)minute;
+  (void)back;
+
+  // A full run starts from nothing: no stamps of an earlier list stay.
+  core::setFixedDateTime(QDateTime(QDate(2026, 12, 10), QTime(10, 15)));
+  host.onPump = [&] { EXPECT_FALSE(QFileInfo::exists(stamps)) << "while the full run goes on"; };
+  run.runWithReport(true);
+  host.onPump = nullptr;
+  EXPECT_TRUE(QFileInfo::exists(stamps));
+}
+
+// The run's title (texts 269 and 270) and its error are the action label's,
+// as the disk run's titles are; the mode label is reset.
+TEST_F(FtpBackupRunTest, TheRunsTitleAndItsErrorAreShownAsTheAction) {
+  struct RecordingHost : test::ScriptedHost {
+    QList<std::pair<core::DetailField, QString>> shown;
+    void setDetail(core::DetailField field, const QString& value) override {
+      shown.append({field, value});
+      ScriptedHost::setDetail(field, value);
+    }
+    QStringList values(core::DetailField field) const {
+      QStringList result;
+      for (const auto& [f, v] : shown) {
+        if (f == field) result << v;
+      }
+      return result;
+    }
+  };
+  LocalFtpServer server(root);
+  setServer(0, QStringLiteral("NAS"), server.port());
+  file(QStringLiteral("a.txt"), "a", t0);
+  addJob(QStringLiteral("Job"), src);
+  for (const bool full : {true, false}) {
+    RecordingHost recording;
+    recording.commandLine = true;
+    FtpBackupRun titled(recording, data, engine, client);
+    titled.pause = [](int) {};
+    titled.runWithReport(full);
+    core::setFixedDateTime(core::currentDateTime().addSecs(60));
+    const QString title = QLatin1String(full ? "Full FTP backup" : "Incremental FTP backup");
+    ASSERT_FALSE(recording.values(core::DetailField::Action).isEmpty());
+    EXPECT_EQ(recording.values(core::DetailField::Action).first(), title);
+    EXPECT_FALSE(recording.values(core::DetailField::Mode).contains(title));
+    EXPECT_EQ(recording.values(core::DetailField::Mode), QStringList{QStringLiteral("-")});
+    EXPECT_EQ(recording.values(core::DetailField::Action).last(), QStringLiteral("Done."));
+  }
+  data.settings.ftpServers[0].canBeUsed = false;
+  RecordingHost recording;
+  recording.commandLine = true;
+  FtpBackupRun failing(recording, data, engine, client);
+  failing.pause = [](int) {};
+  failing.runWithReport(true);
+  EXPECT_EQ(recording.values(core::DetailField::Action).last(),
+            QStringLiteral("Error: Cannot connect to any FTP-server "));
+}
+
+// More files than one job may hold: the job is left out and says why
+// instead of making sets the restore page could not read.
+TEST_F(FtpBackupRunTest, AJobWithMoreFilesThanTheLimitIsLeftOutAndSaysSo) {
+  LocalFtpServer server(root);
+  setServer(0, QStringLiteral("NAS"), server.port());
+  for (int i = 0; i < 4; ++i) file(QStringLiteral("f%1.txt").arg(i), "x", t0);
+  addJob(QStringLiteral("Job"), src);
+  run.maxFiles = 3;
+  run.runWithReport(true);
+  EXPECT_FALSE(run.outcome().succeeded());
+  EXPECT_EQ(host.lastReport()
+                .filter(QStringLiteral("FTP job left out: it holds more files than one FTP job may hold; split it "
+                                       "into several jobs (3): Job"))
+                .size(),
+            1)
+      << host.lastReport().join('\n').toStdString();
+  EXPECT_FALSE(QDir(root + QStringLiteral("/base/Job")).exists());
+
+  run.maxFiles = 4;
+  run.runWithReport(true);
+  EXPECT_TRUE(run.outcome().succeeded());
 }
 
 TEST_F(FtpBackupRunTest, TheFirstUsableServerThatWorksIsUsed) {

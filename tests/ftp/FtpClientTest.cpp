@@ -209,6 +209,30 @@ TEST_F(FtpClientTest, AbortEndsATransferWithinASecond) {
   EXPECT_FALSE(QFile::exists(local + QStringLiteral("/x.KBF")));
 }
 
+// An upload the server takes slowly is in the kernel's buffers at once, and
+// libcurl then waits for the server's answer without coming back: events
+// still run meanwhile, and Abort is heard.
+TEST_F(FtpClientTest, EventsRunWhileTheServerIsSlowToTakeAnUpload) {
+  LocalFtpServer server(root, {QStringLiteral("throttle:200000")});
+  writeFile(local + QStringLiteral("/big.bin"), QByteArray(600000, 'x'));  // about three seconds
+  FtpClient client;
+  ASSERT_TRUE(client.connect(server.endpoint()));
+  QElapsedTimer t;
+  int pumpsAfterASecond = 0;
+  client.events.pump = [&] { pumpsAfterASecond += t.elapsed() > 1000 ? 1 : 0; };
+  t.start();
+  ASSERT_TRUE(client.upload(local + QStringLiteral("/big.bin"), QStringLiteral("base/big.bin")));
+  EXPECT_GT(t.elapsed(), 1000) << "the server took its time";
+  EXPECT_GE(pumpsAfterASecond, 1);
+
+  client.events.pump = [&] {
+    if (t.elapsed() > 1000) client.abort();
+  };
+  t.start();
+  EXPECT_FALSE(client.upload(local + QStringLiteral("/big.bin"), QStringLiteral("base/again.bin")));
+  EXPECT_TRUE(client.lastError().contains(QLatin1String("aborted"))) << client.lastError().toStdString();
+}
+
 // Events run while the client waits; what they ask of the client must not
 // pull its handles away from the waiting command.
 TEST_F(FtpClientTest, ConnectAndDisconnectFromAnEventDuringAWaitAreSafe) {

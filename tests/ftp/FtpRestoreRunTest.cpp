@@ -210,5 +210,98 @@ TEST_F(FtpRestoreRunTest, ASetWithoutItsListOffersNothing) {
   EXPECT_TRUE(restoreRun.state().jobs.isEmpty());
 }
 
+TEST_F(FtpRestoreRunTest, FileDetailsListEveryRestoredFileAsTheBackupDoes) {
+  LocalFtpServer server(root);
+  const QString a = file(QStringLiteral("a.txt"), "a", t0);
+  const QString empty = file(QStringLiteral("empty.txt"), "", t0);
+  const QString b = file(QStringLiteral("sub/b.txt"), QByteArray(100000, 'b'), t0);
+  data.settings.reportsFileDetails = true;
+  backupAndOpenSet(server);
+  const QString other = q(dir / "other");
+  ASSERT_TRUE(restoreRun.restore(choose({a, empty, b}, 0, other)));
+  const QStringList details = host.lastReport().filter(QRegularExpression(QStringLiteral("^file +[0-9]+: ")));
+  // In the order restored: the list's order (sub-folders first).
+  EXPECT_EQ(details,
+            (QStringList{QStringLiteral("file      1: ") + other + b, QStringLiteral("file      2: ") + other + a,
+                         QStringLiteral("file      3: ") + other + empty}))
+      << host.lastReport().join('\n').toStdString();
+
+  data.settings.reportsFileDetails = false;
+  openSet();
+  ASSERT_TRUE(restoreRun.restore(choose({a}, 0, other)));
+  EXPECT_TRUE(host.lastReport().filter(QRegularExpression(QStringLiteral("^file +[0-9]+: "))).isEmpty());
+}
+
+// Folder listings and set lists beyond their limits are said, naming the
+// server and the limit, instead of lists left empty without a word.
+TEST_F(FtpRestoreRunTest, ListingsAndListsBeyondTheirLimitsAreSaid) {
+  LocalFtpServer server(root);
+  for (int i = 0; i < 40; ++i) file(QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0')), "x", t0);
+  setServer(0, QStringLiteral("NAS"), server.port());
+  addJob(QStringLiteral("Job"), src);
+  run.runWithReport(true);
+  ASSERT_TRUE(run.outcome().succeeded());
+  for (int i = 0; i < 60; ++i) QDir().mkpath(root + QStringLiteral("/base/folder%1").arg(i));
+
+  client.setMaxListingBytes(1000);
+  restoreRun.connectButton(QStringLiteral("NAS"));
+  EXPECT_TRUE(restoreRun.state().jobs.isEmpty());
+  EXPECT_EQ(restoreRun.state().serverStatus,
+            QStringLiteral("NAS  connected! No job folders: FTP server NAS (127.0.0.1:%1): the folder listing is "
+                           "larger than 1000 bytes, the most that is read")
+                .arg(server.port()));
+  client.setMaxListingBytes(FtpClient::kMaxListingBytes);
+  restoreRun.connectButton(QStringLiteral("NAS"));  // disconnects
+  restoreRun.connectButton(QStringLiteral("NAS"));
+  ASSERT_TRUE(restoreRun.state().jobs.contains(QStringLiteral("Job")));
+  // A job folder that cannot be listed.
+  restoreRun.jobClicked(QStringLiteral("missing"));
+  EXPECT_TRUE(restoreRun.state().sets.isEmpty());
+  EXPECT_TRUE(restoreRun.state().count.startsWith(QStringLiteral("No backup sets: FTP server NAS")))
+      << restoreRun.state().count.toStdString();
+  restoreRun.jobClicked(QStringLiteral("Job"));
+  ASSERT_EQ(restoreRun.state().sets, QStringList{QStringLiteral("F_20261210_10_00")});
+
+  // The set's list holds 40 files: above a limit of 39 it is not read.
+  int pumps = 0;
+  host.onPump = [&] { ++pumps; };
+  restoreRun.maxListRows = 39;
+  restoreRun.setClicked(QStringLiteral("F_20261210_10_00"));
+  host.onPump = nullptr;
+  EXPECT_FALSE(restoreRun.state().startEnabled);
+  EXPECT_TRUE(restoreRun.offeredFiles().isEmpty());
+  EXPECT_EQ(restoreRun.state().count,
+            QStringLiteral("No file list: The set's file list holds more files than are read (39): "
+                           "Job/F_20261210_10_00/Job.FLK, FTP server NAS"));
+  restoreRun.maxListRows = 40;
+  restoreRun.setClicked(QStringLiteral("F_20261210_10_00"));
+  EXPECT_EQ(restoreRun.state().count, QStringLiteral("40"));
+  EXPECT_TRUE(restoreRun.state().startEnabled);
+}
+
+// A long set list is read with the window answering, and only its set's
+// rows are kept.
+TEST_F(FtpRestoreRunTest, ALongListIsReadWhileTheWindowAnswers) {
+  LocalFtpServer server(root);
+  file(QStringLiteral("a.txt"), "a", t0);
+  backupAndOpenSet(server);
+  // The set's list as a long incremental one: 20,000 rows, 2 of them in the set.
+  const QString setList = root + QStringLiteral("/base/Job/F_20261210_10_00/Job.FLK");
+  core::Table list = core::loadTableFile(setList).value();
+  for (int r = 0; r < 20000; ++r) {
+    list.appendRow({r == 7 ? "Y" : "N", QStringLiteral("/data/f%1.txt").arg(r), "1", "", "2026-12-01 09:00",
+                    QStringLiteral("f%1.KBF").arg(r)});
+  }
+  core::saveTableFile(setList, list);
+  int pumps = 0;
+  host.onPump = [&] { ++pumps; };
+  restoreRun.setClicked(QStringLiteral("F_20261210_10_00"));
+  host.onPump = nullptr;
+  EXPECT_GE(pumps, 4);
+  EXPECT_EQ(restoreRun.state().count, QStringLiteral("2"));
+  EXPECT_EQ(restoreRun.fileList().rowCount(), 3) << "the title and the set's two rows";
+  EXPECT_EQ(restoreRun.offeredFiles().last(), QStringLiteral("/data/f7.txt"));
+}
+
 }  // namespace
 }  // namespace arkwell::ftp

@@ -2,7 +2,9 @@
 // What the FTP run tests share: a temporary folder with a source, a server
 // root, the temporary and data folders, a scripted host, the engine, the
 // client and the FTP runs, with the clock fixed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <utime.h>
 
 #include <QDir>
@@ -15,6 +17,7 @@
 #include "core/JobTableLayouts.h"
 #include "core/Paths.h"
 #include "core/TableFile.h"
+#include "disk/RunControl.h"
 #include "disk/ScriptedHost.h"
 #include "ftp/FileList.h"
 #include "ftp/FtpBackupRun.h"
@@ -38,6 +41,15 @@ inline void setTime(const QString& path, const QDateTime& time) {
   struct utimbuf times {};
   times.actime = times.modtime = static_cast<time_t>(time.toSecsSinceEpoch());
   ASSERT_EQ(utime(QFile::encodeName(path).constData(), &times), 0) << path.toStdString();
+}
+
+// Sets a file's modification time to the millisecond.
+inline void setTimeMs(const QString& path, const QDateTime& time) {
+  const qint64 ms = time.toMSecsSinceEpoch();
+  struct timespec times[2]{};
+  times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(ms / 1000);
+  times[0].tv_nsec = times[1].tv_nsec = static_cast<long>(ms % 1000) * 1000000;
+  ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0) << path.toStdString();
 }
 
 inline QStringList entries(const QString& folder) {
@@ -118,6 +130,7 @@ class FtpRunFixture : public ::testing::Test {
   test::ScriptedHost host;
   core::ProgramData data;
   archive::TBackupFile engine;
+  disk::RunControl control;
   FtpClient client;
   FtpBackupRun run{host, data, engine, client};
   FtpRestoreRun restoreRun{host, data, engine, client};

@@ -9,6 +9,7 @@ Faults:
   silent:CMD      the server never answers CMD (LIST, STOR, CWD, RETR, ...)
   tls:DIR         explicit TLS required on control and data connections; a
                   self-signed certificate for 127.0.0.1 is written to DIR/cert.pem
+  throttle:N      data connections move at most N bytes per second each way
 Prints "PORT <n>" once it listens. Ends when its standard input closes, so a
 test that dies leaves no server behind. Every command received (the password
 replaced by ****) is appended to LOGFILE.
@@ -28,7 +29,7 @@ from test_certificate import make_certificate  # noqa: E402
 def main():
     root, user, password, logfile = sys.argv[1:5]
     faults = sys.argv[5:]
-    settings = {"full": False, "stor_fail": 0, "drop_stor": False, "silent": set(), "tls": None}
+    settings = {"full": False, "stor_fail": 0, "drop_stor": False, "silent": set(), "tls": None, "throttle": 0}
     for fault in faults:
         name, _, value = fault.partition(":")
         if name == "full":
@@ -41,6 +42,8 @@ def main():
             settings["silent"].add(value.upper())
         elif name == "tls":
             settings["tls"] = make_certificate(value)
+        elif name == "throttle":
+            settings["throttle"] = int(value)
         else:
             sys.exit("unknown fault " + fault)
 
@@ -84,6 +87,15 @@ def main():
                 self.respond("451 Requested action aborted: local error in processing.")
                 return
             return base.ftp_STOR(self, file, mode)
+
+    if settings["throttle"]:
+        from pyftpdlib.handlers import ThrottledDTPHandler
+
+        class Throttled(ThrottledDTPHandler):
+            read_limit = settings["throttle"]
+            write_limit = settings["throttle"]
+
+        Handler.dtp_handler = Throttled
 
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmwMT")

@@ -1,15 +1,24 @@
 // Command-line and handed-over backups in the window: their outcome, and
 // that nothing in them waits for a person.
+#include <unistd.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
 
 #include "core/Clock.h"
 #include "core/JobTableLayouts.h"
 #include "ftp/LocalFtpServer.h"
+#include "gui/DetailsPanel.h"
 #include "gui/PageControl.h"
 #include "gui/WindowTestSupport.h"
 #include "gui/pages/JobTablePage.h"
@@ -20,6 +29,38 @@ namespace arkwell::gui {
 namespace {
 
 namespace col = core::disk_column;
+
+// What the program writes to standard error while the object lives.
+class CapturedStderr {
+ public:
+  CapturedStderr() {
+    std::fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    file_ = std::tmpfile();
+    ::dup2(::fileno(file_), STDERR_FILENO);
+  }
+  ~CapturedStderr() { restore(); }
+  // Ends the capture and gives what was written.
+  QString text() {
+    restore();
+    std::rewind(file_);
+    QByteArray bytes;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;) bytes.append(buffer, n);
+    return QString::fromLocal8Bit(bytes);
+  }
+
+ private:
+  void restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+    saved_ = -1;
+  }
+  int saved_ = -1;
+  std::FILE* file_ = nullptr;
+};
 
 class CommandLineRun : public test::WindowTest {
  protected:
@@ -34,6 +75,22 @@ class CommandLineRun : public test::WindowTest {
     WindowTest::TearDown();
   }
   QString path(const char* relative) const { return QString::fromStdString(dir / relative); }
+  // An FTP job of the source folder, and the first server record the local server.
+  void writeFtpJob() {
+    writeDataFile("FTP.csv", "Actief,Naam,Bron,Masker,Submappen,Laatst\r\nY,Docs," + path("src") + ",*.*,Y,-\r\n");
+  }
+  static void useServer(MainWindow& w, const test::LocalFtpServer& server, bool usable = true) {
+    core::FtpServerSettings& s = w.data().settings.ftpServers[0];
+    s = {"Local NAS",
+         "127.0.0.1",
+         "base",
+         true,
+         usable,
+         test::LocalFtpServer::kPassword,
+         QString::number(server.port()),
+         test::LocalFtpServer::kUser,
+         false};
+  }
   void writeJob(const QString& destination) {
     writeDataFile("Disk.csv", "Actief,Naam,Bron,Masker,Submappen,Doel,Laatst\r\nY,Docs," + path("src") + ",*.*,Y," +
                                   destination + ",-\r\n");
@@ -67,21 +124,9 @@ TEST_F(CommandLineRun, ExitCodeFollowsTheOutcomeAndAFailedRunStillPowersOff) {
 TEST_F(CommandLineRun, FtpBackupsRunFromTheCommandLineAndCloseTheWindow) {
   QDir().mkpath(path("server/base"));
   test::LocalFtpServer server(path("server"));
-  writeDataFile("FTP.csv", "Actief,Naam,Bron,Masker,Submappen,Laatst\r\nY,Docs," + path("src") + ",*.*,Y,-\r\n");
-  const auto useServer = [&](MainWindow& w, bool usable) {
-    core::FtpServerSettings& s = w.data().settings.ftpServers[0];
-    s = {"Local NAS",
-         "127.0.0.1",
-         "base",
-         true,
-         usable,
-         test::LocalFtpServer::kPassword,
-         QString::number(server.port()),
-         test::LocalFtpServer::kUser,
-         false};
-  };
+  writeFtpJob();
   MainWindow& full = start({"FF"});
-  useServer(full, true);
+  useServer(full, server, true);
   runBatch(full);
   EXPECT_EQ(full.exitCode(), 0);
   EXPECT_TRUE(full.Closing);
@@ -91,7 +136,7 @@ TEST_F(CommandLineRun, FtpBackupsRunFromTheCommandLineAndCloseTheWindow) {
   window.reset();
 
   MainWindow& none = start({"FF"});
-  useServer(none, false);
+  useServer(none, server, false);
   runBatch(none);
   EXPECT_EQ(none.exitCode(), 1);
   EXPECT_TRUE(dialogs.calls.empty()) << "no box waits for a person";
@@ -103,6 +148,93 @@ TEST_F(CommandLineRun, AWindowClosedBeforeTheBackupsRanFails) {
   w.close();
   EXPECT_FALSE(QFileInfo::exists(path("dest")));
   EXPECT_EQ(w.exitCode(), 1);
+}
+
+// SIGTERM during a command-line FTP backup: the backup is finished, the
+// program ends, and standard error says what the signal did (it once said
+// the window had closed before the backups ran, after they had).
+TEST_F(CommandLineRun, ASignalDuringTheRunWaitsForItAndSaysWhatHappened) {
+  QDir().mkpath(path("server/base"));
+  test::LocalFtpServer server(path("server"));
+  writeFtpJob();
+  // Runs the batch with SIGTERM arriving once the FTP run is under way;
+  // gives what standard error said.
+  const auto runWithSignal = [&](MainWindow& w) {
+    useServer(w, server);
+    QSignalSpy closed(&w, &MainWindow::closed);
+    bool sent = false;
+    QTimer signaller;
+    QObject::connect(&signaller, &QTimer::timeout, &w, [&] {
+      if (!sent && w.busy.ftpRun) {
+        sent = true;
+        w.closeBySignal(SIGTERM);
+      }
+    });
+    signaller.start(0);
+    CapturedStderr err;
+    runBatch(w);
+    signaller.stop();
+    const QString said = err.text();
+    EXPECT_TRUE(sent) << "the signal came during the FTP run";
+    EXPECT_TRUE(closed.count() == 1 || closed.wait(5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closed.count(), 1) << "closed once";
+    EXPECT_FALSE(said.contains("closed before")) << said.toStdString();
+    EXPECT_TRUE(
+        said.contains("arkwellbackup: SIGTERM came while the requested backups ran; the program ended once "
+                      "the backup in progress had finished"))
+        << said.toStdString();
+    return said;
+  };
+
+  MainWindow& ff = start({"FF"});
+  runWithSignal(ff);
+  EXPECT_TRUE(QFileInfo::exists(path("server/base/Docs/F_20260305_10_30/Docs.FLK"))) << "the backup was finished";
+  EXPECT_EQ(ff.exitCode(), 0) << "the requested backup ran to its end";
+  window.reset();
+
+  // A backup asked for after the one in progress never begins: said, and no success.
+  core::setFixedDateTime(QDateTime(QDate(2026, 3, 5), QTime(10, 31)));
+  MainWindow& both = start({"FF", "FI"});
+  const QString said = runWithSignal(both);
+  EXPECT_TRUE(QFileInfo::exists(path("server/base/Docs/F_20260305_10_31/Docs.FLK")));
+  EXPECT_TRUE(said.contains("incremental FTP backup, left out: the batch was stopped")) << said.toStdString();
+  EXPECT_EQ(both.exitCode(), 1);
+  window.reset();
+
+  // A signal before the backups began: said as such.
+  MainWindow& early = start({"FF"});
+  CapturedStderr earlyErr;
+  early.closeBySignal(SIGTERM);
+  EXPECT_TRUE(earlyErr.text().contains("arkwellbackup: SIGTERM ended the program before the requested backups ran"));
+  EXPECT_EQ(early.exitCode(), 1);
+}
+
+// The time label moves while an FTP upload goes on (here: the server takes
+// three seconds), and no mode of an earlier run stays shown.
+TEST_F(CommandLineRun, AnFtpRunsTimeMovesWhileItSends) {
+  QDir().mkpath(path("server/base"));
+  test::LocalFtpServer server(path("server"), {"throttle:200000"});
+  QByteArray noise(600000, Qt::Uninitialized);
+  QRandomGenerator random(11);  // incompressible: about three seconds at the server's pace
+  random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+  test::writeFile(dir / "src/noise.bin", noise.toStdString());
+  writeFtpJob();
+  MainWindow& w = start({"FF"});
+  useServer(w, server);
+  w.setDetail(core::DetailField::Mode, "left by a restore");
+  QSet<QString> timesWhileSending;
+  QTimer sampler;
+  QObject::connect(&sampler, &QTimer::timeout, &w, [&] {
+    if (w.ftpClient().busy() && w.detailsPanel()->value(core::DetailField::Action) == "Bestanden verzenden...")
+      timesWhileSending.insert(w.detailsPanel()->value(core::DetailField::Time));
+  });
+  sampler.start(20);
+  runBatch(w);
+  sampler.stop();
+  EXPECT_EQ(w.exitCode(), 0);
+  EXPECT_EQ(w.detailsPanel()->value(core::DetailField::Mode), "-") << "no mode of an earlier run stays";
+  EXPECT_GE(timesWhileSending.size(), 2) << QStringList(timesWhileSending.values()).join(", ").toStdString();
 }
 
 TEST_F(CommandLineRun, AReportThatCouldNotBeSavedFailsTheRun) {

@@ -261,5 +261,19 @@ TEST_F(FtpRestorePageTest, FailedConnectsSayWhyAndABackupInProgressStopsEverySte
   EXPECT_EQ(server->logins(), logins);
 }
 
+// A folder listing beyond its limit is said on the page, naming the server
+// and the limit, not shown as a server without backups.
+TEST_F(FtpRestorePageTest, AListingBeyondItsLimitIsSaidBesideTheServer) {
+  backUp(QTime(10, 0));
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/base/more%1").arg(i)));
+  client.setMaxListingBytes(1000);
+  connectToServer();
+  EXPECT_EQ(entries(*page.backupList()), QStringList());
+  EXPECT_EQ(status(),
+            QStringLiteral("NAS  connected! No job folders: FTP server NAS (127.0.0.1:%1): the folder listing "
+                           "is larger than 1000 bytes, the most that is read")
+                .arg(server->port()));
+}
+
 }  // namespace
 }  // namespace arkwell::gui
