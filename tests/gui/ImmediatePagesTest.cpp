@@ -16,6 +16,7 @@
 #include "core/TableFile.h"
 #include "gui/ImmediateBackupController.h"
 #include "gui/PageControl.h"
+#include "gui/RunDisplay.h"
 #include "gui/WindowTestSupport.h"
 #include "gui/pages/ImmediateBackupPage.h"
 #include "gui/pages/ImmediateRestorePage.h"
@@ -191,6 +192,9 @@ TEST_F(ImmediatePages, RunNowAndFtpIncrDuringAnImmediateRunWaitOrAreRefused) {
     return true;  // nothing more: whether it got this far is the question
   };
   // Inside the run, as a click or a timer would come while it lets events in.
+  // The window lets events in at most every refresh interval: once that has
+  // passed, the run's first pump is sure to take them, however fast the run.
+  QTest::qWait(RunDisplay::kRefreshMs + 10);
   QTimer::singleShot(0, &w, [&] {
     w.immediateJobs()->btRunNowIBClick();
     w.startFtpBackup(false);

@@ -121,7 +121,10 @@ TEST_F(KilledRun, AStartAfterAKillListsEveryArchiveAndStoresWhatWaited) {
   ASSERT_TRUE(agent.waitForFinished(5000));
   ASSERT_LT(archives().size(), kFiles) << "the run was over before the kill";
   listedAtKill = versionList().dataRowCount();
-  EXPECT_EQ(queuedInFile(), kFiles - listedAtKill) << "a row leaves the saved queue once its version is listed";
+  // A kill between the list's save and the queue's may leave listed rows queued
+  // (stored once more), never an unlisted one missing.
+  EXPECT_GE(queuedInFile(), kFiles - listedAtKill) << "a row leaves the saved queue only once its version is listed";
+  EXPECT_LE(queuedInFile(), kFiles);
 
   startAgent();
   if (HasFatalFailure()) return;
