@@ -10,6 +10,8 @@ namespace arkwell::update {
 namespace {
 
 constexpr int kMaxRedirects = 5;
+// A redirect's own page is read and dropped, up to this size, whatever the file's size.
+constexpr qint64 kMaxRedirectPage = 64 * 1024;
 constexpr const char* kWebProtocols = "http,https";
 
 bool isRedirect(long status) {
@@ -42,16 +44,23 @@ HttpFetch::HttpFetch(Proxy proxy, int waitMs) : proxy_(std::move(proxy)), waitMs
 size_t HttpFetch::write(char* data, size_t size, size_t count, void* self) {
   auto* fetch = static_cast<HttpFetch*>(self);
   const qint64 bytes = static_cast<qint64>(size * count);
+  long status = 0;
+  curl_easy_getinfo(fetch->session_.easy(), CURLINFO_RESPONSE_CODE, &status);
+  if (isRedirect(status)) {
+    // Nothing the caller asked for: dropped, and bounded on its own.
+    fetch->redirectPage_ += bytes;
+    if (fetch->redirectPage_ > kMaxRedirectPage) {
+      fetch->tooLarge_ = true;
+      return 0;
+    }
+    return size * count;
+  }
   fetch->received_ += bytes;
   // More than promised is refused as it arrives, not after it filled the disk.
   if (fetch->received_ > fetch->maxBytes_) {
     fetch->tooLarge_ = true;
     return 0;
   }
-  // A redirect's own page is nothing the caller asked for.
-  long status = 0;
-  curl_easy_getinfo(fetch->session_.easy(), CURLINFO_RESPONSE_CODE, &status);
-  if (isRedirect(status)) return size * count;
   if (*fetch->sink_) {
     fetch->sinkError_ = (*fetch->sink_)(data, bytes);
     if (!fetch->sinkError_.isEmpty()) return 0;
@@ -84,7 +93,7 @@ qint64 HttpFetch::fetch(const QString& url, qint64 maxBytes, int errorCode, cons
 
 QString HttpFetch::transfer(const QString& url, qint64 maxBytes, int errorCode, const Sink& sink,
                             const Progress& progress, const Cancelled& cancelled) {
-  received_ = 0;
+  received_ = redirectPage_ = 0;
   status_ = 0;
   maxBytes_ = maxBytes;
   tooLarge_ = cancelSeen_ = false;
@@ -101,7 +110,8 @@ QString HttpFetch::transfer(const QString& url, qint64 maxBytes, int errorCode, 
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kWebProtocols);
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
+  // libcurl's own limit also meets a redirect's page; the file's own bound is kept as it arrives.
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(qMax(maxBytes, kMaxRedirectPage)));
   const QByteArray agent = "ArkwellBackup/" + core::FileVersionString().toLatin1();
   curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.constData());
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpFetch::write);

@@ -56,6 +56,7 @@ class HttpFetch {
   net::CurlSession session_;
   // State of the running transfer.
   qint64 received_ = 0;
+  qint64 redirectPage_ = 0;
   qint64 maxBytes_ = 0;
   long status_ = 0;
   bool tooLarge_ = false;

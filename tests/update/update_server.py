@@ -7,7 +7,7 @@ With "tls" it speaks HTTPS only, with a self-signed certificate for
 Besides the files of ROOT it answers:
   /stall/NAME        the headers of ROOT/NAME (its whole length) and the
                      first half of its bytes, then nothing until the server ends
-  /redirect?to=URL   302 Found with Location: URL
+  /redirect?to=URL   302 Found with Location: URL and a small page
 A request in a proxy's form (an absolute http:// address) is served as its
 path, so the server is also a proxy for any host.
 Prints "PORT <n>" once it listens. Ends when its standard input closes, so a
@@ -49,10 +49,13 @@ def main():
                 return self.stall(parts.path[len("/stall/"):])
             if parts.path == "/redirect":
                 target = urllib.parse.parse_qs(parts.query).get("to", [""])[0]
+                # A page as web servers send with a redirect, larger than the test's files.
+                page = ("<html><body>Moved to <a href=\"%s\">%s</a></body></html>\n" % (target, target)).encode()
                 self.send_response(302)
                 self.send_header("Location", target)
-                self.send_header("Content-Length", "0")
+                self.send_header("Content-Length", str(len(page)))
                 self.end_headers()
+                self.wfile.write(page)
                 return
             return super().do_GET()
 
