@@ -83,8 +83,9 @@ qint64 HttpFetch::fetch(const QString& url, qint64 maxBytes, int errorCode, cons
     const QString next = transfer(address, maxBytes, errorCode, sink, progress, cancelled);
     if (next.isEmpty()) return received_;
     if (redirects == kMaxRedirects) {
-      throw UpdateError(errorCode,
-                        QStringLiteral("Cannot fetch %1: more than %2 redirects").arg(url).arg(kMaxRedirects));
+      throw UpdateError(
+          errorCode,
+          QStringLiteral("Cannot fetch %1: more than %2 redirects").arg(url, QString::number(kMaxRedirects)));
     }
     checkRedirect(address, next, errorCode);
     address = next;
@@ -139,17 +140,17 @@ QString HttpFetch::transfer(const QString& url, qint64 maxBytes, int errorCode, 
   status_ = status;
   // A refusal says so, whatever its error page did to the size limit.
   if (status >= 400) {
-    throw UpdateError(errorCode, QStringLiteral("Cannot fetch %1: the server answered %2").arg(url).arg(status));
+    throw UpdateError(errorCode,
+                      QStringLiteral("Cannot fetch %1: the server answered %2").arg(url, QString::number(status)));
   }
   if (tooLarge_ || result == CURLE_FILESIZE_EXCEEDED) {
-    throw UpdateError(errorCode, QStringLiteral("%1 sends more than the %2 bytes expected").arg(url).arg(maxBytes));
+    throw UpdateError(errorCode,
+                      QStringLiteral("%1 sends more than the %2 bytes expected").arg(url, QString::number(maxBytes)));
   }
   if (!sinkError_.isEmpty()) throw UpdateError(kErrorInstall, sinkError_);
   if (result == CURLE_OPERATION_TIMEDOUT) {
     throw UpdateError(errorCode, QStringLiteral("Cannot fetch %1: no answer within %2 s (%3)")
-                                     .arg(url)
-                                     .arg(qMax(1, waitMs_ / 1000))
-                                     .arg(session_.reason(result)));
+                                     .arg(url, QString::number(qMax(1, waitMs_ / 1000)), session_.reason(result)));
   }
   if (result != CURLE_OK) {
     throw UpdateError(errorCode, QStringLiteral("Cannot fetch %1: %2").arg(url, session_.reason(result)));
@@ -158,14 +159,14 @@ QString HttpFetch::transfer(const QString& url, qint64 maxBytes, int errorCode, 
     const char* location = nullptr;
     curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
     if (!location || !*location) {
-      throw UpdateError(
-          errorCode,
-          QStringLiteral("Cannot fetch %1: the server answered %2 without a new address").arg(url).arg(status));
+      throw UpdateError(errorCode, QStringLiteral("Cannot fetch %1: the server answered %2 without a new address")
+                                       .arg(url, QString::number(status)));
     }
     return QString::fromUtf8(location);
   }
   if (status != 200) {
-    throw UpdateError(errorCode, QStringLiteral("Cannot fetch %1: the server answered %2").arg(url).arg(status));
+    throw UpdateError(errorCode,
+                      QStringLiteral("Cannot fetch %1: the server answered %2").arg(url, QString::number(status)));
   }
   return {};
 }

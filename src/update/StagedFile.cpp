@@ -64,9 +64,7 @@ QString StagedFile::append(const char* data, qsizetype size) {
 void StagedFile::finish(const QString& url) {
   if (written_ != file_.size) {
     throw UpdateError(kErrorVerify, QStringLiteral("%1 from %2 has %3 bytes; the update information says %4")
-                                        .arg(file_.name, url)
-                                        .arg(written_)
-                                        .arg(file_.size));
+                                        .arg(file_.name, url, QString::number(written_), QString::number(file_.size)));
   }
   if (hash_.result().toHex() != file_.sha256) {
     throw UpdateError(

@@ -51,7 +51,7 @@ void UpdateEngine::verifySignature(const QByteArray& information) {
   } catch (const UpdateError& e) {
     const long status = fetch_->lastStatus();
     if (e.code() == kErrorCancelled || status < 400 || status >= 500) throw;
-    refuse(QStringLiteral("%1: the server answered %2").arg(url).arg(status));
+    refuse(QStringLiteral("%1: the server answered %2").arg(url, QString::number(status)));
   }
   // Not a line of the information is read before its signature holds.
   if (!isSignedBy(information, signature, publisherKey())) refuse(QStringLiteral("%1 does not match it").arg(url));

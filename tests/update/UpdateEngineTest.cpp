@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <QUrl>
 #include <functional>
 #include <memory>
 
@@ -126,6 +127,30 @@ TEST(UpdateEngine, RedirectsWithinHttpAreFollowed) {
   EXPECT_EQ(run.engine(s)->check(), kNoUpdate);
 }
 
+TEST(UpdateEngine, FiveRedirectsAreFollowedASixthIsNot) {
+  // Each hop a redirect to the next, the last to the information file (and, with ".sig" added, its signature).
+  const auto chain = [](int hops) {
+    QString address = QLatin1String(kInformationPath);
+    for (int i = 0; i < hops; ++i) address = QStringLiteral("/redirect?to=") + QUrl::toPercentEncoding(address);
+    return address;
+  };
+  Attempt run;
+  ASSERT_GT(run.server.port(), 0);
+  run.site.publish(test::UpdateSite::information("0.0.0.1", {test::kNewWindow}));
+  UpdateSettings s = run.settings();
+  s.informationUrl = run.server.base() + chain(5);
+  EXPECT_EQ(run.engine(s)->check(), kNoUpdate);
+  s.informationUrl = run.server.base() + chain(6);
+  try {
+    run.engine(s)->check();
+    ADD_FAILURE() << "a sixth redirect was followed";
+  } catch (const UpdateError& e) {
+    EXPECT_EQ(e.code(), kErrorServer);
+    EXPECT_EQ(e.message().toStdString(),
+              ("Cannot fetch " + s.informationUrl + ": more than 5 redirects").toStdString());
+  }
+}
+
 TEST(UpdateEngine, AProxyCarriesTheRequestsWithItsLogin) {
   Attempt run;
   ASSERT_GT(run.server.port(), 0);
@@ -162,6 +187,8 @@ TEST(UpdateEngine, AnyFailureLeavesTheProgramFolderAsItWas) {
   const Case cases[] = {
       {"information missing", [](test::UpdateSite&) {}, kErrorServer,
        "/updates/arkwellbackup/arkwellbackup.INF: the server answered 404"},
+      {"an address with escapes, named as it is", [](test::UpdateSite&) {}, kErrorServer,
+       "/updates%2Farkwellbackup.INF: the server answered 404", 5000, "/updates%2Farkwellbackup.INF"},
       {"information larger than 64 KiB",
        [](test::UpdateSite& site) { site.publish("#" + std::string(70000, 'x') + "\nversion=2.0.0.0\n"); },
        kErrorServer, "/updates/arkwellbackup/arkwellbackup.INF sends more than the 65536 bytes expected"},
