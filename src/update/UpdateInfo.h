@@ -16,7 +16,8 @@
 //                                   file it replaces keeps its own
 //
 // Every file needs url, size and sha256. A file name is a plain name in the
-// program folder: no folders, not hidden, not a backup (".old").
+// program folder: no folders, not hidden, not a backup (".old"). The engine
+// reads the file only once the publisher's signature of it holds (Signature.h).
 #include <QByteArray>
 #include <QList>
 #include <QString>
