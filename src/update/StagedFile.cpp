@@ -16,13 +16,13 @@ namespace arkwell::update {
 
 namespace {
 
-// A file the update adds: readable by everybody, as the files beside it.
+// A file the update adds without a mode of its own: readable by everybody, as the files beside it.
 constexpr unsigned int kNewFileMode = 0644;
 
 }  // namespace
 
 StagedFile::StagedFile(const QString& folder, const UpdateFile& file)
-    : file_(file), target_(QDir(folder).filePath(file.name)), mode_(kNewFileMode) {
+    : file_(file), target_(QDir(folder).filePath(file.name)), mode_(file.mode.value_or(kNewFileMode)) {
   const QByteArray target = QFile::encodeName(target_);
   struct stat st {};
   if (::lstat(target.constData(), &st) == 0) {
@@ -64,9 +64,7 @@ QString StagedFile::append(const char* data, qsizetype size) {
 void StagedFile::finish(const QString& url) {
   if (written_ != file_.size) {
     throw UpdateError(kErrorVerify, QStringLiteral("%1 from %2 has %3 bytes; the update information says %4")
-                                        .arg(file_.name, url)
-                                        .arg(written_)
-                                        .arg(file_.size));
+                                        .arg(file_.name, url, QString::number(written_), QString::number(file_.size)));
   }
   if (hash_.result().toHex() != file_.sha256) {
     throw UpdateError(
@@ -81,7 +79,7 @@ void StagedFile::finish(const QString& url) {
       error = errno;
     }
   };
-  if (::fchmod(fd_, mode_) != 0) failed("cannot give it the permissions of the file it replaces");
+  if (::fchmod(fd_, mode_) != 0) failed("cannot set its permissions");
   if (!step && ::fsync(fd_) != 0) failed("cannot flush it to disk");
   if (::close(fd_) != 0) failed("cannot close it");
   fd_ = -1;

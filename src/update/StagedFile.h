@@ -24,7 +24,8 @@ class StagedFile {
   // Writes a piece; an error text naming the temporary, or empty.
   QString append(const char* data, qsizetype size);
   // Checks size and SHA-256 (UpdateError kErrorVerify naming the file and
-  // `url`), then gives it the old file's permissions and forces it to disk
+  // `url`), then gives it the old file's permissions (a new file those its
+  // entry asks for, else 0644) and forces it to disk
   // (kErrorInstall).
   void finish(const QString& url);
 

@@ -7,11 +7,12 @@
 
 namespace arkwell::update {
 
-// The compiled-in update servers, the first the default one. Packagers and
-// tests replace them with ARKWELLBACKUP_UPDATE_SERVER (one or two addresses
-// separated by blanks, commas or semicolons, each "host[:port]" or an
-// http(s) address).
-inline constexpr const char* kDefaultServers[] = {"updates.arkwellbackup.invalid", "updates2.arkwellbackup.invalid"};
+// The compiled-in update servers, the first the default one, reached over
+// https only. Packagers and tests replace them with
+// ARKWELLBACKUP_UPDATE_SERVER (one or two addresses separated by blanks,
+// commas or semicolons, each "host[:port]" (plain http) or an http(s) address).
+inline constexpr const char* kDefaultServers[] = {"https://updates.arkwellbackup.invalid",
+                                                  "https://updates2.arkwellbackup.invalid"};
 
 QStringList updateServers();
 

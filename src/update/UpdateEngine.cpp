@@ -6,6 +6,8 @@
 
 #include "update/ProgramFolder.h"
 #include "update/ProgramReplacer.h"
+#include "update/PublisherKey.h"
+#include "update/Signature.h"
 #include "update/StagedFile.h"
 #include "update/UpdateAddress.h"
 #include "update/UpdateError.h"
@@ -23,17 +25,43 @@ void UpdateEngine::say(int status, const QString& text) const {
   if (events_.status) events_.status(status, text);
 }
 
-int UpdateEngine::check() {
-  found_ = false;
-  say(kConnecting, QStringLiteral("Fetching %1").arg(settings_.informationUrl));
+QByteArray UpdateEngine::fetchAll(const QString& url, qint64 maxBytes) {
   QByteArray bytes;
   fetch_->fetch(
-      settings_.informationUrl, kMaxInformationBytes, kErrorServer,
+      url, maxBytes, kErrorServer,
       [&bytes](const char* data, qsizetype size) {
         bytes.append(data, size);
         return QString();
       },
       {}, events_.cancelled);
+  return bytes;
+}
+
+void UpdateEngine::verifySignature(const QByteArray& information) {
+  const QString url = settings_.informationUrl + QLatin1String(kSignatureSuffix);
+  const auto refuse = [&](const QString& why) {
+    throw UpdateError(kErrorInformation, QStringLiteral("The update information %1 is not signed by the publisher "
+                                                        "(%2); nothing is installed")
+                                             .arg(settings_.informationUrl, why));
+  };
+  QByteArray signature;
+  try {
+    // A little more than a signature, so a wrong one is told apart from an overlong answer.
+    signature = fetchAll(url, 4 * kSignatureBytes);
+  } catch (const UpdateError& e) {
+    const long status = fetch_->lastStatus();
+    if (e.code() == kErrorCancelled || status < 400 || status >= 500) throw;
+    refuse(QStringLiteral("%1: the server answered %2").arg(url, QString::number(status)));
+  }
+  // Not a line of the information is read before its signature holds.
+  if (!isSignedBy(information, signature, publisherKey())) refuse(QStringLiteral("%1 does not match it").arg(url));
+}
+
+int UpdateEngine::check() {
+  found_ = false;
+  say(kConnecting, QStringLiteral("Fetching %1").arg(settings_.informationUrl));
+  const QByteArray bytes = fetchAll(settings_.informationUrl, kMaxInformationBytes);
+  verifySignature(bytes);
   info_ = parseUpdateInfo(bytes, settings_.informationUrl);
   const QString offered = versionText(info_.version);
   say(kInformationReceived, QStringLiteral("Update information received: version %1").arg(offered));

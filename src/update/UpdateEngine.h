@@ -1,6 +1,7 @@
 #pragma once
-// The update itself, step by step and synchronous: check() fetches and reads
-// the update information and compares versions; install() downloads every
+// The update itself, step by step and synchronous: check() fetches the
+// update information and its signature, reads it only when the publisher's
+// key (PublisherKey.h) verifies it, and compares versions; install() downloads every
 // file into a temporary beside its place, verifies each against its size
 // and SHA-256, and only then replaces them all (ProgramReplacer). A failure
 // at any step leaves the program folder as it was. Runs on one thread at a
@@ -57,6 +58,10 @@ class UpdateEngine {
 
  private:
   void say(int status, const QString& text) const;
+  QByteArray fetchAll(const QString& url, qint64 maxBytes);
+  // Throws UpdateError (kErrorInformation) unless "<information>.sig" is the
+  // publisher's signature of `information`.
+  void verifySignature(const QByteArray& information);
   bool cancelled() const { return events_.cancelled && events_.cancelled(); }
 
   UpdateSettings settings_;

@@ -13,6 +13,21 @@ namespace {
 
 constexpr int kSha256HexDigits = 64;
 constexpr int kMaxNameBytes = 255;
+// The owner reads and writes a program file, so the next update can replace
+// it; nobody else may write it, and no set-id bit is given.
+constexpr unsigned int kRequiredMode = 0600;
+constexpr unsigned int kAllowedMode = 0755;
+
+std::optional<unsigned int> octalMode(const QString& text) {
+  if (text.isEmpty() || text.size() > 4) return std::nullopt;
+  unsigned int mode = 0;
+  for (const QChar c : text) {
+    if (c < QLatin1Char('0') || c > QLatin1Char('7')) return std::nullopt;
+    mode = mode * 8 + static_cast<unsigned int>(c.unicode() - '0');
+  }
+  if ((mode & ~kAllowedMode) != 0 || (mode & kRequiredMode) != kRequiredMode) return std::nullopt;
+  return mode;
+}
 
 bool isLowerHex(const QByteArray& text) {
   for (const char c : text) {
@@ -65,7 +80,7 @@ class Reader {
       current_.name = value;
       inFile_ = true;
     } else if (key == QLatin1String("url") || key == QLatin1String("size") || key == QLatin1String("sha256") ||
-               key == QLatin1String("description")) {
+               key == QLatin1String("description") || key == QLatin1String("mode")) {
       if (!inFile_) fail(QStringLiteral("gives \"%1\" before any \"file\"").arg(key));
       fileValue(key, value);
     }
@@ -90,6 +105,12 @@ class Reader {
       current_.sha256 = value.toLatin1().toLower();
       if (current_.sha256.size() != kSha256HexDigits || !isLowerHex(current_.sha256)) {
         fail(QStringLiteral("gives %1 a SHA-256 that is not 64 hexadecimal digits").arg(current_.name));
+      }
+    } else if (key == QLatin1String("mode")) {
+      current_.mode = octalMode(value);
+      if (!current_.mode) {
+        fail(QStringLiteral("gives %1 an unusable mode (octal, at least 0600, at most 0755): \"%2\"")
+                 .arg(current_.name, value));
       }
     } else {
       current_.description = value;

@@ -10,12 +10,18 @@
 //   size=2345678                    its size in bytes
 //   sha256=9f86d081...              its SHA-256, 64 hexadecimal digits
 //   description=The window program  optional
+//   mode=0755                       optional: the permissions of a file the
+//                                   update adds, octal, at least 0600 and
+//                                   none beyond 0755 (without it: 0644); a
+//                                   file it replaces keeps its own
 //
 // Every file needs url, size and sha256. A file name is a plain name in the
-// program folder: no folders, not hidden, not a backup (".old").
+// program folder: no folders, not hidden, not a backup (".old"). The engine
+// reads the file only once the publisher's signature of it holds (Signature.h).
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <optional>
 
 #include "update/ProgramVersion.h"
 
@@ -32,6 +38,7 @@ struct UpdateFile {
   qint64 size = 0;
   QByteArray sha256;  // lower-case hexadecimal
   QString description;
+  std::optional<unsigned int> mode;  // for a file the update adds
 };
 
 struct UpdateInfo {

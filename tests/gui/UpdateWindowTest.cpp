@@ -153,7 +153,8 @@ TEST_F(UpdateWindowTest, NoToTheQuestionDownloadsNothing) {
   EXPECT_EQ(lines(dialog).last(), "Cancelled");
   EXPECT_EQ(lines(dialog).value(2), ">5 >0 Version 2.0.0.0 found: 1 file(s), 19 bytes");
   expectStartState(dialog);
-  EXPECT_EQ(server.requests(), QStringList{"/updates/arkwellbackup/arkwellbackup.INF"});
+  EXPECT_EQ(server.requests(),
+            (QStringList{"/updates/arkwellbackup/arkwellbackup.INF", "/updates/arkwellbackup/arkwellbackup.INF.sig"}));
   EXPECT_EQ(site.programFiles(), oldProgram());
   EXPECT_FALSE(w.releaseAgentAtClose);
   EXPECT_TRUE(restarts.isEmpty());
@@ -198,6 +199,12 @@ TEST_F(UpdateWindowTest, FailuresAreShownAndLeaveTheProgramAsItWas) {
       {"no information file", [] {}, "arkwellbackup.INF: the server answered 404"},
       {"damaged information file", [this] { site.publish("version=2\n"); },
        "line 1 has a version that is not four numbers"},
+      {"information file not signed by the publisher",
+       [this] {
+         site.publish(UpdateSite::information("2.0.0.0", {kNewWindow}), {kNewWindow});
+         site.serve("updates/arkwellbackup/arkwellbackup.INF.sig", std::string(64, 'x'));
+       },
+       "arkwellbackup.INF is not signed by the publisher"},
       {"a download that stalls",
        [&] {
          site.publish(
@@ -237,6 +244,7 @@ TEST_F(UpdateWindowTest, FailuresAreShownAndLeaveTheProgramAsItWas) {
     dialog->closeButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.updateAction()->dialog() == nullptr; }, kWaitMs));
     QFile::remove(site.serverRoot() + "/updates/arkwellbackup/arkwellbackup.INF");
+    QFile::remove(site.serverRoot() + "/updates/arkwellbackup/arkwellbackup.INF.sig");
   }
 }
 
@@ -285,7 +293,8 @@ TEST_F(UpdateWindowTest, ASystemInstallIsToldAboutThePackageManagerAndDownloadsN
                                          " belongs to the system: it is updated through the system's package "
                                          "manager."});
   expectStartState(dialog);
-  EXPECT_EQ(server.requests(), QStringList{"/updates/arkwellbackup/arkwellbackup.INF"});
+  EXPECT_EQ(server.requests(),
+            (QStringList{"/updates/arkwellbackup/arkwellbackup.INF", "/updates/arkwellbackup/arkwellbackup.INF.sig"}));
   EXPECT_EQ(site.programFiles(), oldProgram());
 }
 
@@ -298,7 +307,8 @@ TEST_F(UpdateWindowTest, TheTestSwitchShowsTheAddressAndAsksForTheXFile) {
   EXPECT_EQ(dialog->address(), informationUrl("xarkwellbackup.INF"));
   EXPECT_EQ(shownMessages(), QStringList{"Update URL=" + informationUrl("xarkwellbackup.INF")});
   ASSERT_TRUE(runToTheEnd(dialog));
-  EXPECT_EQ(server.requests(), QStringList{"/updates/arkwellbackup/xarkwellbackup.INF"});
+  EXPECT_EQ(server.requests(), (QStringList{"/updates/arkwellbackup/xarkwellbackup.INF",
+                                            "/updates/arkwellbackup/xarkwellbackup.INF.sig"}));
   EXPECT_EQ(shownMessages().value(1), w.texts()[193]);
 }
 
@@ -315,7 +325,8 @@ TEST_F(UpdateWindowTest, AProxyIsNamedAndUsed) {
   EXPECT_EQ(dialog->proxyLabel()->text(), "(via Proxy)");
   ASSERT_TRUE(runToTheEnd(dialog));
   // Asked of the server as of a proxy: the whole address, with the login.
-  EXPECT_EQ(server.requests(), (QStringList{informationUrl(), "Proxy-Authorization: Basic YW5uOnMzY3JldA=="}));
+  EXPECT_EQ(server.requests(), (QStringList{informationUrl(), "Proxy-Authorization: Basic YW5uOnMzY3JldA==",
+                                            informationUrl() + ".sig", "Proxy-Authorization: Basic YW5uOnMzY3JldA=="}));
 }
 
 }  // namespace

@@ -7,23 +7,44 @@ namespace arkwell::test {
 
 namespace {
 
-// The request log beside the root; a fresh one for every server.
-QString freshLog(const QString& root) {
-  const QString log = QDir(root).absoluteFilePath(QStringLiteral("../http-requests.log"));
+bool secure(LocalUpdateServer::Protocol protocol) {
+  return protocol == LocalUpdateServer::Protocol::Https;
+}
+
+// The request log beside the root, one for each protocol (an HTTP and an
+// HTTPS server may serve one root); a fresh one for every server.
+QString freshLog(const QString& root, LocalUpdateServer::Protocol protocol) {
+  const QString log = QDir(root).absoluteFilePath(secure(protocol) ? QStringLiteral("../https-requests.log")
+                                                                   : QStringLiteral("../http-requests.log"));
   QFile::remove(log);
   return log;
 }
 
+QStringList arguments(const QString& root, const QString& log, LocalUpdateServer::Protocol protocol) {
+  QStringList list{QStringLiteral(ARKWELL_UPDATE_SERVER_SCRIPT), root, log};
+  if (secure(protocol)) list << QStringLiteral("tls");
+  return list;
+}
+
 }  // namespace
 
-LocalUpdateServer::LocalUpdateServer(const QString& root)
+LocalUpdateServer::LocalUpdateServer(const QString& root, Protocol protocol)
     : root_(root),
-      log_(freshLog(root)),
-      server_(QStringLiteral("HTTP test server"), QStringList{QStringLiteral(ARKWELL_UPDATE_SERVER_SCRIPT), root, log_},
-              log_ + QStringLiteral(".server")) {}
+      protocol_(protocol),
+      log_(freshLog(root, protocol)),
+      server_(secure(protocol) ? QStringLiteral("HTTPS test server") : QStringLiteral("HTTP test server"),
+              arguments(root, log_, protocol), log_ + QStringLiteral(".server")) {}
 
 QString LocalUpdateServer::address() const {
   return QStringLiteral("127.0.0.1:%1").arg(port());
+}
+
+QString LocalUpdateServer::base() const {
+  return (secure(protocol_) ? QStringLiteral("https://") : QStringLiteral("http://")) + address();
+}
+
+QString LocalUpdateServer::certificate() const {
+  return QDir(root_).absoluteFilePath(QStringLiteral("../cert.pem"));
 }
 
 QStringList LocalUpdateServer::requests() const {

@@ -55,7 +55,10 @@ TEST(UpdateAddress, IsBuiltFromTheProgramNameAndTheTestSwitch) {
 TEST(UpdateAddress, ServersComeFromTheVariableOrAreTheCompiledInOnes) {
   {
     test::ScopedEnv none("ARKWELLBACKUP_UPDATE_SERVER", "  ");
-    EXPECT_EQ(updateServers(), (QStringList{"updates.arkwellbackup.invalid", "updates2.arkwellbackup.invalid"}));
+    EXPECT_EQ(updateServers(),
+              (QStringList{"https://updates.arkwellbackup.invalid", "https://updates2.arkwellbackup.invalid"}));
+    EXPECT_EQ(informationUrl(updateServers()[0], QStringLiteral("/usr/bin/arkwellbackup"), false),
+              "https://updates.arkwellbackup.invalid/updates/arkwellbackup/arkwellbackup.INF");
   }
   {
     test::ScopedEnv one("ARKWELLBACKUP_UPDATE_SERVER", "http://127.0.0.1:8123");

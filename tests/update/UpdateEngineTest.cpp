@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QFile>
 #include <QStringList>
+#include <QUrl>
 #include <functional>
 #include <memory>
 
+#include "support/ScopedEnv.h"
 #include "support/Unchangeable.h"
 #include "update/LocalUpdateServer.h"
 #include "update/ProgramFolder.h"
+#include "update/TestPublisherKey.h"
 #include "update/UpdateEngine.h"
 #include "update/UpdateError.h"
 #include "update/UpdateSite.h"
@@ -20,6 +24,7 @@ namespace {
 using Files = std::map<std::string, std::string>;
 
 constexpr const char* kInformationPath = "/updates/arkwellbackup/arkwellbackup.INF";
+constexpr const char* kSignaturePath = "/updates/arkwellbackup/arkwellbackup.INF.sig";
 
 Files oldProgram() {
   return {{"arkwellbackup", test::kOldWindow}, {"ArkwellBackupService", test::kOldAgent}};
@@ -76,7 +81,7 @@ TEST(UpdateEngine, NoNewerVersionDownloadsNothing) {
     EXPECT_EQ(run.engine(run.settings())->check(), kNoUpdate);
     EXPECT_EQ(run.statuses, (QList<int>{kConnecting, kInformationReceived, kNoUpdate}));
     EXPECT_EQ(run.texts.last(), QStringLiteral("No newer version: this is 1.0.0.0, the server offers ") + offered);
-    EXPECT_EQ(run.server.requests(), QStringList{kInformationPath});
+    EXPECT_EQ(run.server.requests(), (QStringList{kInformationPath, kSignaturePath}));
     EXPECT_EQ(run.site.programFiles(), oldProgram());
   }
 }
@@ -122,6 +127,30 @@ TEST(UpdateEngine, RedirectsWithinHttpAreFollowed) {
   EXPECT_EQ(run.engine(s)->check(), kNoUpdate);
 }
 
+TEST(UpdateEngine, FiveRedirectsAreFollowedASixthIsNot) {
+  // Each hop a redirect to the next, the last to the information file (and, with ".sig" added, its signature).
+  const auto chain = [](int hops) {
+    QString address = QLatin1String(kInformationPath);
+    for (int i = 0; i < hops; ++i) address = QStringLiteral("/redirect?to=") + QUrl::toPercentEncoding(address);
+    return address;
+  };
+  Attempt run;
+  ASSERT_GT(run.server.port(), 0);
+  run.site.publish(test::UpdateSite::information("0.0.0.1", {test::kNewWindow}));
+  UpdateSettings s = run.settings();
+  s.informationUrl = run.server.base() + chain(5);
+  EXPECT_EQ(run.engine(s)->check(), kNoUpdate);
+  s.informationUrl = run.server.base() + chain(6);
+  try {
+    run.engine(s)->check();
+    ADD_FAILURE() << "a sixth redirect was followed";
+  } catch (const UpdateError& e) {
+    EXPECT_EQ(e.code(), kErrorServer);
+    EXPECT_EQ(e.message().toStdString(),
+              ("Cannot fetch " + s.informationUrl + ": more than 5 redirects").toStdString());
+  }
+}
+
 TEST(UpdateEngine, AProxyCarriesTheRequestsWithItsLogin) {
   Attempt run;
   ASSERT_GT(run.server.port(), 0);
@@ -134,6 +163,8 @@ TEST(UpdateEngine, AProxyCarriesTheRequestsWithItsLogin) {
   EXPECT_EQ(run.engine(s)->check(), kNoUpdate);
   EXPECT_EQ(run.server.requests(),
             (QStringList{"http://updates.arkwellbackup.invalid/updates/arkwellbackup/arkwellbackup.INF",
+                         "Proxy-Authorization: Basic YW5uOnMzY3JldA==",
+                         "http://updates.arkwellbackup.invalid/updates/arkwellbackup/arkwellbackup.INF.sig",
                          "Proxy-Authorization: Basic YW5uOnMzY3JldA=="}));
 }
 
@@ -156,6 +187,8 @@ TEST(UpdateEngine, AnyFailureLeavesTheProgramFolderAsItWas) {
   const Case cases[] = {
       {"information missing", [](test::UpdateSite&) {}, kErrorServer,
        "/updates/arkwellbackup/arkwellbackup.INF: the server answered 404"},
+      {"an address with escapes, named as it is", [](test::UpdateSite&) {}, kErrorServer,
+       "/updates%2Farkwellbackup.INF: the server answered 404", 5000, "/updates%2Farkwellbackup.INF"},
       {"information larger than 64 KiB",
        [](test::UpdateSite& site) { site.publish("#" + std::string(70000, 'x') + "\nversion=2.0.0.0\n"); },
        kErrorServer, "/updates/arkwellbackup/arkwellbackup.INF sends more than the 65536 bytes expected"},
@@ -167,8 +200,8 @@ TEST(UpdateEngine, AnyFailureLeavesTheProgramFolderAsItWas) {
       {"a name with a folder",
        [&](test::UpdateSite& site) { site.publish(oneFile("bin/arkwellbackup", "a.new", 19, sha)); }, kErrorInformation,
        "names a file outside the program folder: \"bin/arkwellbackup\""},
-      {"information redirected to file://", [](test::UpdateSite&) {}, kErrorServer, "Protocol \"file\" not supported",
-       5000, "/redirect?to=file:///etc/passwd"},
+      {"information redirected to file://", [](test::UpdateSite&) {}, kErrorServer,
+       "redirects to file:///etc/passwd: not an http(s) address", 5000, "/redirect?to=file:///etc/passwd"},
       {"program file missing",
        [](test::UpdateSite& site) { site.publish(test::UpdateSite::information("2.0.0.0", {test::kNewWindow})); },
        kErrorDownload, "/updates/arkwellbackup/arkwellbackup.new: the server answered 404"},
@@ -201,12 +234,12 @@ TEST(UpdateEngine, AnyFailureLeavesTheProgramFolderAsItWas) {
        [&](test::UpdateSite& site) {
          site.publish(oneFile("arkwellbackup", "/redirect?to=file:///etc/passwd", 19, sha));
        },
-       kErrorDownload, "Protocol \"file\" not supported"},
+       kErrorDownload, "redirects to file:///etc/passwd: not an http(s) address"},
       {"redirect to ftp://",
        [&](test::UpdateSite& site) {
          site.publish(oneFile("arkwellbackup", "/redirect?to=ftp://127.0.0.1:1/arkwellbackup", 19, sha));
        },
-       kErrorDownload, "Protocol \"ftp\" not supported"},
+       kErrorDownload, "redirects to ftp://127.0.0.1:1/arkwellbackup: not an http(s) address"},
       {"a download that stalls",
        [&](test::UpdateSite& site) {
          site.publish(oneFile("arkwellbackup", "/stall/updates/arkwellbackup/arkwellbackup.new", 19, sha),
@@ -284,8 +317,159 @@ TEST(UpdateEngine, ASystemInstallHearsOfTheNewVersionAndDownloadsNothing) {
                                              "system: it is updated through the system's package manager.")
                                   .arg(run.site.programFolder()));
   EXPECT_THROW(engine->install(), UpdateError);
-  EXPECT_EQ(run.server.requests(), QStringList{kInformationPath});
+  EXPECT_EQ(run.server.requests(), (QStringList{kInformationPath, kSignaturePath}));
   EXPECT_EQ(run.site.programFiles(), oldProgram());
+}
+
+// The same site over HTTPS as well, its certificate trusted.
+struct SecureAttempt : Attempt {
+  test::LocalUpdateServer secure{site.serverRoot(), test::LocalUpdateServer::Protocol::Https};
+  test::ScopedEnv ca{"ARKWELLBACKUP_CA_FILE", secure.certificate().toStdString()};
+
+  UpdateSettings secureSettings() const {
+    UpdateSettings s = settings();
+    s.informationUrl = secure.base() + QLatin1String(kInformationPath);
+    s.selectedServer = secure.base();
+    return s;
+  }
+};
+
+TEST(UpdateEngine, InformationNotSignedByThePublisherInstallsNothing) {
+  // A forged offer: its hashes fit the files served beside it.
+  const std::string forged = test::UpdateSite::information("2.0.0.0", {test::kNewWindow});
+  const std::string sigFile = "updates/arkwellbackup/arkwellbackup.INF.sig";
+  struct Case {
+    const char* what;
+    std::function<void(test::UpdateSite&)> prepare;
+    const char* fragment;
+  };
+  const Case cases[] = {
+      {"no signature",
+       [&](test::UpdateSite& site) { QFile::remove(QString::fromStdString(site.dir / ("server/" + sigFile))); },
+       "arkwellbackup.INF.sig: the server answered 404)"},
+      {"the publisher's signature of another information file",
+       [&](test::UpdateSite& site) {
+         site.serve(sigFile, test::signature(test::UpdateSite::information("1.0.0.0", {test::kNewWindow})));
+       },
+       "arkwellbackup.INF.sig does not match it)"},
+      {"signed by another key",
+       [&](test::UpdateSite& site) { site.serve(sigFile, test::signature(forged, test::kStrangerSeed)); },
+       "arkwellbackup.INF.sig does not match it)"},
+      {"a signature one byte short",
+       [&](test::UpdateSite& site) { site.serve(sigFile, test::signature(forged).substr(0, 63)); },
+       "does not match it)"},
+      {"a signature one byte long",
+       [&](test::UpdateSite& site) { site.serve(sigFile, test::signature(forged) + "\n"); }, "does not match it)"},
+      {"an empty signature", [&](test::UpdateSite& site) { site.serve(sigFile, ""); }, "does not match it)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SecureAttempt run;
+    ASSERT_GT(run.secure.port(), 0);
+    run.site.publish(forged, {test::kNewWindow});
+    c.prepare(run.site);
+    auto engine = run.engine(run.secureSettings());
+    try {
+      engine->check();
+      ADD_FAILURE() << "the forged information was accepted";
+    } catch (const UpdateError& e) {
+      EXPECT_EQ(e.code(), kErrorInformation);
+      EXPECT_TRUE(e.message().startsWith(QStringLiteral("The update information %1%2 is not signed by the publisher (")
+                                             .arg(run.secure.base(), kInformationPath)))
+          << e.message().toStdString();
+      EXPECT_TRUE(e.message().contains(QLatin1String(c.fragment))) << e.message().toStdString();
+    }
+    EXPECT_EQ(run.statuses, QList<int>{kConnecting}) << "not a line of it was read";
+    EXPECT_THROW(engine->install(), UpdateError);
+    EXPECT_EQ(run.secure.requests(), (QStringList{kInformationPath, kSignaturePath}));
+    EXPECT_EQ(run.site.programFiles(), oldProgram());
+  }
+}
+
+TEST(UpdateEngine, OverHttpsRedirectsOnTheSameHostAreFollowed) {
+  SecureAttempt run;
+  ASSERT_GT(run.secure.port(), 0);
+  const QString file = run.secure.base() + "/updates/arkwellbackup/arkwellbackup.new";
+  run.site.publish(oneFile("arkwellbackup", "/redirect?to=" + file.toStdString(), 19, test::kNewWindow.sha256),
+                   {test::kNewWindow});
+  UpdateSettings s = run.secureSettings();
+  s.informationUrl = run.secure.base() + "/redirect?to=" + kInformationPath;
+  auto engine = run.engine(s);
+  ASSERT_EQ(engine->check(), kUpdateFound);
+  engine->install();
+  EXPECT_EQ(run.site.programFiles()["arkwellbackup"], test::kNewWindow.bytes);
+  EXPECT_EQ(run.secure.requests(), (QStringList{QStringLiteral("/redirect?to=") + kInformationPath, kInformationPath,
+                                                QStringLiteral("/redirect?to=") + kSignaturePath, kSignaturePath,
+                                                "/redirect?to=" + file, "/updates/arkwellbackup/arkwellbackup.new"}));
+}
+
+TEST(UpdateEngine, ARedirectDownToHttpOrToAnotherHostIsRefused) {
+  struct Case {
+    const char* what;
+    bool overHttps;
+    bool redirectInformation;  // else the program file
+    const char* target;        // {http}: the HTTP server; {port}: the port of the server asked first
+    const char* fragment;
+  };
+  const Case cases[] = {
+      {"information from https to http", true, true, "{http}/updates/arkwellbackup/arkwellbackup.INF",
+       "the update does not leave https for http"},
+      {"a program file from https to http", true, false, "{http}/updates/arkwellbackup/arkwellbackup.new",
+       "the update does not leave https for http"},
+      {"a program file to another host over https", true, false,
+       "https://localhost:{port}/updates/arkwellbackup/arkwellbackup.new",
+       "the update follows redirects only on the same host"},
+      {"a program file to another host over http", false, false,
+       "http://localhost:{port}/updates/arkwellbackup/arkwellbackup.new",
+       "the update follows redirects only on the same host"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SecureAttempt run;
+    ASSERT_GT(run.secure.port(), 0);
+    const int otherPort = c.overHttps ? run.secure.port() : run.server.port();
+    const QString target = QString::fromLatin1(c.target)
+                               .replace(QLatin1String("{http}"), run.server.base())
+                               .replace(QLatin1String("{port}"), QString::number(otherPort));
+    const std::string fileUrl = c.redirectInformation ? "arkwellbackup.new" : "/redirect?to=" + target.toStdString();
+    run.site.publish(oneFile("arkwellbackup", fileUrl, 19, test::kNewWindow.sha256), {test::kNewWindow});
+    UpdateSettings s = c.overHttps ? run.secureSettings() : run.settings();
+    if (c.redirectInformation) s.informationUrl = run.secure.base() + "/redirect?to=" + target;
+    auto engine = run.engine(s);
+    try {
+      ASSERT_EQ(engine->check(), kUpdateFound);
+      engine->install();
+      ADD_FAILURE() << "the redirect was followed";
+    } catch (const UpdateError& e) {
+      EXPECT_EQ(e.code(), c.redirectInformation ? kErrorServer : kErrorDownload) << e.message().toStdString();
+      EXPECT_TRUE(e.message().contains("redirects to " + target + ": " + c.fragment)) << e.message().toStdString();
+    }
+    const QStringList seen = c.overHttps ? run.server.requests() : run.secure.requests();
+    EXPECT_TRUE(seen.isEmpty()) << "the refused address was asked: " << seen.join(' ').toStdString();
+    EXPECT_EQ(run.site.programFiles(), oldProgram());
+  }
+}
+
+TEST(UpdateEngine, AFileTheUpdateAddsGetsTheModeItsEntryAsksFor) {
+  constexpr test::SiteFile kHelper{"arkwellbackup-helper", "new helper program\n",
+                                   "0c81341c9defa4adf6e56d1dba3bce72b4679b4bc6c80bb82a014c24367308b1"};
+  Attempt run;
+  ASSERT_GT(run.server.port(), 0);
+  const auto entry = [](const test::SiteFile& file, const std::string& more) {
+    return std::string("file=") + file.name + "\nurl=" + file.name +
+           ".new\nsize=" + std::to_string(std::string(file.bytes).size()) + "\nsha256=" + file.sha256 + "\n" + more;
+  };
+  // The old window program (0750) keeps its own permissions whatever its entry says.
+  const std::string text = "version=2.0.0.0\n" + entry(test::kNewWindow, "mode=0700\n") +
+                           entry(kHelper, "mode=0755\n") + entry(test::kNewLanguage, "");
+  run.site.publish(text, {test::kNewWindow, kHelper, test::kNewLanguage});
+  auto engine = run.engine(run.settings());
+  ASSERT_EQ(engine->check(), kUpdateFound);
+  engine->install();
+  EXPECT_EQ(run.site.programFiles()["arkwellbackup-helper"], kHelper.bytes);
+  EXPECT_EQ(modeOf(run.site.program("arkwellbackup-helper")), 0755u);
+  EXPECT_EQ(modeOf(run.site.program("arkwellbackup")), 0750u);
+  EXPECT_EQ(modeOf(run.site.program("arkwellbackup.lan")), 0644u);
 }
 
 }  // namespace

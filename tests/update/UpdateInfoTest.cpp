@@ -98,5 +98,33 @@ TEST(UpdateInfo, FileNamesOutsideTheProgramFolderAreRefused) {
   }
 }
 
+TEST(UpdateInfo, AModeIsOctalWithOwnerReadWriteAndNothingBeyond0755) {
+  const QByteArray entry = QByteArray("version=2.0.0.0\nfile=a\nurl=a\nsize=1\nsha256=") + kSha + "\n";
+  EXPECT_FALSE(parseUpdateInfo(entry, kAddress).files[0].mode) << "without the key the entry asks for nothing";
+  struct Accepted {
+    const char* text;
+    unsigned int mode;
+  };
+  for (const Accepted& c : {Accepted{"0755", 0755}, Accepted{"755", 0755}, Accepted{" 0700 ", 0700},
+                            Accepted{"0600", 0600}, Accepted{"0644", 0644}, Accepted{"0750", 0750}}) {
+    const auto mode = parseUpdateInfo(entry + "mode=" + c.text + "\n", kAddress).files[0].mode;
+    ASSERT_TRUE(mode) << c.text;
+    EXPECT_EQ(*mode, c.mode) << c.text;
+  }
+  // Others or the group writing, set-id bits, an owner who cannot write, not octal.
+  for (const char* text : {"0757", "0775", "0777", "4755", "1755", "0500", "0400", "0200", "07550", "0855", "", "-755",
+                           "rwxr-xr-x", "0x1ed"}) {
+    try {
+      parseUpdateInfo(entry + "mode=" + text + "\n", kAddress);
+      ADD_FAILURE() << "accepted the mode " << text;
+    } catch (const UpdateError& e) {
+      EXPECT_EQ(e.code(), kErrorInformation);
+      EXPECT_TRUE(e.message().contains(
+          QStringLiteral("line 6 gives a an unusable mode (octal, at least 0600, at most 0755): \"%1\"").arg(text)))
+          << e.message().toStdString();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace arkwell::update

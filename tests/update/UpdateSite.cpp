@@ -4,6 +4,8 @@
 
 #include <QDir>
 
+#include "update/TestPublisherKey.h"
+
 namespace arkwell::test {
 
 UpdateSite::UpdateSite() {
@@ -24,6 +26,7 @@ std::string UpdateSite::information(const std::string& version, std::initializer
 
 void UpdateSite::publish(const std::string& text, std::initializer_list<SiteFile> files, const std::string& name) {
   serve("updates/arkwellbackup/" + name, text);
+  serve("updates/arkwellbackup/" + name + ".sig", signature(text));
   for (const SiteFile& file : files) serve(std::string("updates/arkwellbackup/") + file.name + ".new", file.bytes);
 }
 

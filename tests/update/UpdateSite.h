@@ -39,8 +39,8 @@ class UpdateSite {
   // An information file: `version` and, for each file, "url=<name>.new"
   // with its size and SHA-256.
   static std::string information(const std::string& version, std::initializer_list<SiteFile> files);
-  // Puts `text` at /updates/arkwellbackup/<name> and each new file at
-  // /updates/arkwellbackup/<file>.new.
+  // Puts `text` at /updates/arkwellbackup/<name>, its signature by the test
+  // key at <name>.sig, and each new file at /updates/arkwellbackup/<file>.new.
   void publish(const std::string& text, std::initializer_list<SiteFile> files = {},
                const std::string& name = "arkwellbackup.INF");
   // Any file on the server, by its path below the root.
