@@ -2,6 +2,7 @@
 // many queued files: started again, it lists every version archive the
 // killed run wrote and stores every file that still waited.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QDir>
 #include <QFile>
@@ -108,14 +109,18 @@ TEST_F(KilledRun, AStartAfterAKillListsEveryArchiveAndStoresWhatWaited) {
 
   runNow();
   if (HasFatalFailure()) return;
-  // Killed after the run saved its list once, with archives written since.
+  // Killed after the run saved its list once, with archives written since,
+  // however fast the machine: the run saves its list when two seconds have
+  // passed, so it is held (SIGSTOP) across them once it has begun.
+  const qint64 pid = agent.processId();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return archives().size() >= 20; }, 60000)) << readOutput().toStdString();
+  ::kill(static_cast<pid_t>(pid), SIGSTOP);
+  QTest::qWait(2100);  // the list's save interval, while the run is held
+  ::kill(static_cast<pid_t>(pid), SIGCONT);
   int listedAtKill = 0;
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        listedAtKill = versionList().dataRowCount();
-        return listedAtKill > 0 && archives().size() >= listedAtKill + 50;
-      },
-      30000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (listedAtKill = versionList().dataRowCount()) > 0; }, 30000))
+      << readOutput().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return archives().size() >= listedAtKill + 50; }, 30000))
       << readOutput().toStdString();
   agent.kill();
   ASSERT_TRUE(agent.waitForFinished(5000));
