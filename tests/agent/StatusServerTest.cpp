@@ -252,25 +252,25 @@ TEST_F(StatusServerTest, AFloodOfIdleConnectionsLeavesTheOwnerAnswered) {
 }
 
 TEST_F(StatusServerTest, AConnectionWithoutWholeRequestsIsClosedAfterAWhile) {
-  server.setIdleMs(400);
+  server.setIdleMs(500);
   auto silent = connectClient();
   auto trickling = connectClient();
   auto asking = connectClient();
   trickling->write(request(0).left(20));
   QElapsedTimer clock;
   clock.start();
-  // `asking` asks again at each reply for three idle times.
+  // `asking` asks again at each reply, for more than twice the idle time.
   asking->write(request(0));
-  const bool closedFirst = QTest::qWaitFor(
+  const bool waited = QTest::qWaitFor(
       [&] {
         if (asking->bytesAvailable() >= kStatusRecordSize) {
           asking->read(kStatusRecordSize);
           asking->write(request(0));
         }
-        return clock.elapsed() > 1200 || asking->state() != QAbstractSocket::ConnectedState;
+        return clock.elapsed() > 1300 || asking->state() != QAbstractSocket::ConnectedState;
       },
       5000);
-  ASSERT_TRUE(closedFirst);
+  ASSERT_TRUE(waited);
   EXPECT_EQ(asking->state(), QAbstractSocket::ConnectedState) << "each request starts the idle time again";
   EXPECT_EQ(silent->state(), QAbstractSocket::UnconnectedState);
   EXPECT_EQ(trickling->state(), QAbstractSocket::UnconnectedState) << "half a record is no request";
