@@ -80,9 +80,10 @@ int main(int argc, char** argv) {
     say(e.message());
     return 1;
   }
+  const quint16 port = agent::statusPort(config.data.settings.agentPort);
   agent::AgentService service(std::move(config));
   QString error;
-  if (!service.start(agent::statusPort(), &error)) {
+  if (!service.start(port, &error)) {
     say(error);
     return 1;
   }

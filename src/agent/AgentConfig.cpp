@@ -60,6 +60,7 @@ AgentConfig readAgentConfig(const QString& path) {
   s.systemAccount = flag("General", "System", defaults.systemAccount);
   s.serviceAccount = core::UnscramblePassword(str("General", "serviceaccount"));
   s.servicePassword = core::UnscramblePassword(str("General", "servicepassword"));
+  s.agentPort = num("Service", "Port", defaults.agentPort);
   config.scheduleCodes = readListKeys(ini, QStringLiteral("Schedule"), QStringLiteral("count"), 1);
 
   s.defaultDir = str("DiskBackup", "DefaultTarget");

@@ -1,9 +1,13 @@
 #include "agent/AgentLink.h"
 
+#include <unistd.h>
+
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <cstring>
+
+#include "platform/SocketOwner.h"
 
 namespace arkwell::agent {
 
@@ -22,11 +26,37 @@ bool AgentLink::fail(const QString& why) {
   return false;
 }
 
+void AgentLink::setPort(quint16 port) {
+  if (port == port_) return;
+  close();
+  port_ = port;
+}
+
 bool AgentLink::open() {
   if (isOpen()) return true;
+  heldByOtherUser_ = false;
   socket_ = std::make_unique<QTcpSocket>();
   socket_->connectToHost(QHostAddress::LocalHost, port_);
   if (!socket_->waitForConnected(timeoutMs_)) return fail(socket_->errorString());
+  return checkOwner();
+}
+
+bool AgentLink::checkOwner() {
+  using platform::SocketOwner;
+  const platform::TcpEnd agentEnd{socket_->peerAddress().toIPv4Address(), socket_->peerPort()};
+  const platform::TcpEnd ownEnd{socket_->localAddress().toIPv4Address(), socket_->localPort()};
+  // The other end of this connection; while it still waits to be accepted,
+  // the listener that will take it.
+  SocketOwner owner = platform::connectionOwner(agentEnd, ownEnd);
+  if (owner.kind == SocketOwner::Kind::NoHolder) owner = platform::listenerOwner(agentEnd);
+  if (owner.kind != SocketOwner::Kind::Known) {
+    return fail(QStringLiteral("who answers on the port cannot be told (%1)").arg(QString::fromStdString(owner.error)));
+  }
+  if (owner.uid != ::geteuid()) {
+    heldByOtherUser_ = true;
+    return fail(QStringLiteral("the port is held by a program of user %1, not by this user's agent")
+                    .arg(QString::fromStdString(platform::describeUser(owner.uid))));
+  }
   return true;
 }
 

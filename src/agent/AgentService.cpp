@@ -56,6 +56,7 @@ AgentService::AgentService(AgentConfig config, QObject* parent)
   ftpTransfers_.runTime = [this] { return host_.runBusy(core::RunKind::FtpRun) ? ftp_.elapsed() : QString(); };
   board_.update([](AgentStatusRecord& r) { r.AgentTag = core::FileVersionString().left(kAgentTagMax); });
   server_.onCommand = [this](AgentCommand c) { return command(c); };
+  server_.log = [this](const QString& text) { host_.show(core::DialogIcon::Warning, text); };
   schedule_.start = [this](int row, const core::RunRequests& requests) { return startScheduled(row, requests); };
   schedule_.log = [this](const QString& text) { host_.show(core::DialogIcon::Information, text); };
 }

@@ -90,6 +90,7 @@ bool loadSettings(const QString& path, Settings& s, const QString& reportsFolder
   s.systemAccount = flag("General", "System", true);
   s.serviceAccount = secret("General", "serviceaccount");
   s.servicePassword = secret("General", "servicepassword");
+  s.agentPort = num("Service", "Port", kDefaultAgentPort);
   s.internetAccess = num("internet", "toegang", 1);
   s.proxyServer = str("internet", "proxyserver");
   s.proxyUserId = str("internet", "UserID");
@@ -154,6 +155,7 @@ void saveSettings(const QString& path, const Settings& s) {
   flag("General", "System", s.systemAccount);
   str("General", "serviceaccount", ScramblePassword(s.serviceAccount));
   str("General", "servicepassword", ScramblePassword(s.servicePassword));
+  num("Service", "Port", s.agentPort);
   str("Gui", "Taal", s.language);
   str("Doel", "DefaultDir", s.defaultDir.trimmed());
   str("FullDiskBackup", "RunBefore", s.runBefore.trimmed());

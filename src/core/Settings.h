@@ -14,6 +14,8 @@ namespace arkwell::core {
 
 // The language of a first start and of an empty language setting.
 inline const QString kDefaultLanguage = QStringLiteral("Nederlands");
+// The agent's status link on 127.0.0.1, unless the settings move it.
+inline constexpr int kDefaultAgentPort = 9099;
 
 struct FtpServerSettings {
   // Server strings are cut to this many characters when read.
@@ -47,6 +49,9 @@ struct Settings {
   bool systemAccount = true;
   QString serviceAccount;
   QString servicePassword;
+  // "Service" "Port": where the agent listens and the window asks; each user
+  // of a machine needs a port of his own for his agent.
+  int agentPort = kDefaultAgentPort;
 
   int internetAccess = 1;  // 0 no internet, 1 direct / modem / LAN, 2 via proxy
   QString proxyServer;

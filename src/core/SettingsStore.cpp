@@ -199,6 +199,7 @@ void WriteAgentConfig(const PathRecord& paths, const ProgramData& data, const QS
   flag("General", key("System"), s.systemAccount);
   str("General", key("serviceaccount"), ScramblePassword(s.serviceAccount));
   str("General", key("servicepassword"), ScramblePassword(s.servicePassword));
+  num("Service", key("Port"), s.agentPort);
 
   QStringList codes;
   for (int row = 1; row < data.schedule.rowCount(); ++row) codes << data.schedule.cell(row, schedule_column::Code);

@@ -81,9 +81,9 @@ void AgentController::startupStep(bool firstStart) {
   try {
     // The registry back end counts an agent as running only once its status
     // port answers, so a foreign program on the port is never taken for it.
-    const quint16 port = agent::statusPort();
-    manager_ = agent::makeServiceManager([port] {
-      agent::AgentLink probe(port, kProbeMs);
+    takePortFromSettings();
+    manager_ = agent::makeServiceManager([this] {
+      agent::AgentLink probe(port(), kProbeMs);
       return probe.open() && probe.exchange();
     });
   } catch (const agent::ServiceError& e) {
@@ -107,6 +107,7 @@ void AgentController::startupStep(bool firstStart) {
   if (window_.AgentInstalled && manager_->QueryState() == agent::kStateStopped) {
     try {
       window_.SaveAllSettings();
+      takePortFromSettings();
       manager_->start();
       window_.setSettingsChanged(false);
     } catch (const agent::ServiceError& e) {
@@ -123,8 +124,12 @@ bool AgentController::windowSchedules() {
   return true;
 }
 
+void AgentController::takePortFromSettings() {
+  link_->setPort(agent::statusPort(window_.data().settings.agentPort));
+}
+
 QString AgentController::silenceCause() {
-  const quint16 port = agent::statusPort();
+  const quint16 port = this->port();
   int state = agent::kStateUnknown;
   QString stateError;
   if (manager_) {
@@ -149,7 +154,11 @@ QString AgentController::silenceCause() {
     return cause;
   }
   agent::AgentLink probe(port, agent::AgentLink::kTimeoutMs);
-  if (!probe.open()) return QStringLiteral("nothing answers on 127.0.0.1:%1 (%2)").arg(port).arg(probe.error());
+  if (!probe.open()) {
+    if (probe.heldByOtherUser())
+      return QStringLiteral("127.0.0.1:%1 is held by another user (%2)").arg(port).arg(probe.error());
+    return QStringLiteral("nothing answers on 127.0.0.1:%1 (%2)").arg(port).arg(probe.error());
+  }
   if (!probe.exchange()) {
     return QStringLiteral("127.0.0.1:%1 is held by another program (%2)").arg(port).arg(probe.error());
   }
@@ -283,6 +292,7 @@ void AgentController::startAgent() {
   if (!manager_) return;
   try {
     window_.SaveAllSettings();
+    takePortFromSettings();
     manager_->start();
     window_.AgentRunning = true;
     window_.setSettingsChanged(false);

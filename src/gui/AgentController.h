@@ -36,6 +36,9 @@ class AgentController : public QObject {
   // Another service manager (tests, a system without one); shows the agent page.
   void setManager(std::unique_ptr<agent::ServiceManager> manager);
   agent::AgentLink& link() { return *link_; }
+  // The port of the agent's status link: the settings' port when the window
+  // started or last started the agent (ARKWELLBACKUP_AGENT_PORT overrides it).
+  quint16 port() const { return link_->port(); }
 
   // Start-up: the agent page only with a service manager; at a first start
   // or with "Install" set, install and start the agent and write "Install"
@@ -91,6 +94,8 @@ class AgentController : public QObject {
   QString silenceCause();
   // The window takes the schedule over: said once until the agent answers.
   void tellTakeOver(const QString& cause);
+  // The port the agent reads from the configuration just written.
+  void takePortFromSettings();
 
   MainWindow& window_;
   AgentSettingsPage& page_;

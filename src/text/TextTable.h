@@ -1,5 +1,5 @@
 #pragma once
-// The numbered user-interface texts of the chosen language (0 to 499), the
+// The numbered user-interface texts of the chosen language (0 to 539), the
 // help topics and the help document, all from the language file. A text the
 // file does not give reads "// missing text N //", so a lookup never fails.
 #include <QString>
@@ -11,7 +11,7 @@ namespace arkwell::text {
 
 class TextTable {
  public:
-  static constexpr int kHighestText = 499;
+  static constexpr int kHighestText = 539;
   static constexpr int kHelpTopicCount = 23;
   static QString placeholder(int number);
 

@@ -22,6 +22,7 @@ TEST(AgentConfigRead, WhatTheWindowWritesComesBack) {
   core::ProgramData data;
   core::Settings& s = data.settings;
   s.debugMode = true;
+  s.agentPort = 9177;
   s.shutdownDelay = 30;
   s.diskMaxDays = 7;
   s.ftpServers[1] = {"Office", "ftp.local", "/bk", true, true, "ftp-secret", "2121", "ann", true};
@@ -54,6 +55,7 @@ TEST(AgentConfigRead, WhatTheWindowWritesComesBack) {
   EXPECT_EQ(config.data.ignoreList.entries(), data.ignoreList.entries());
   const core::Settings& r = config.data.settings;
   EXPECT_TRUE(r.debugMode);
+  EXPECT_EQ(r.agentPort, 9177);
   EXPECT_EQ(r.shutdownDelay, 30);
   EXPECT_EQ(r.diskMaxDays, 7);
   EXPECT_EQ(r.ftpServers[1], s.ftpServers[1]);
@@ -88,6 +90,7 @@ TEST(AgentConfigRead, AMissingFileIsSaidAndADamagedOneReadsSafely) {
   EXPECT_EQ(config.data.diskJobs.row(5), QStringList(7, QString()));
   EXPECT_TRUE(config.scheduleCodes.isEmpty());
   EXPECT_EQ(config.data.settings.immediateEvery, 5) << "missing keys take the defaults";
+  EXPECT_EQ(config.data.settings.agentPort, 9099);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The window's end of the status link against a real status server on its
-// own thread, and against programs that are no agent.
+// own thread, against programs that are no agent, and against a program of
+// another user on the port.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 
 #include "agent/AgentLink.h"
 #include "agent/StatusServer.h"
+#include "support/NobodyChild.h"
 
 namespace arkwell::agent {
 namespace {
@@ -121,6 +123,39 @@ TEST(AgentLink, AnythingButAWholeRecordFails) {
   }
   AgentLink nobody(ForeignProgram(QByteArray()).port, 300);
   EXPECT_FALSE(nobody.open());
+}
+
+// It answers like an agent, so only who runs it tells it apart.
+TEST(AgentLink, AProgramOfAnotherUserOnThePortIsNeitherAskedNorBelieved) {
+  test::NobodyChild other(test::answerLikeAnAgent);
+  ASSERT_TRUE(other.ready()) << other.problem();
+  int32_t port = 0;
+  ASSERT_TRUE(other.channel().receive(port, 5000));
+  AgentLink link(static_cast<quint16>(port));
+  EXPECT_FALSE(link.open());
+  EXPECT_TRUE(link.heldByOtherUser());
+  EXPECT_TRUE(
+      link.error().startsWith(QString("Agent at 127.0.0.1:%1: the port is held by a program of user ").arg(port)))
+      << link.error().toStdString();
+  EXPECT_TRUE(link.error().contains("uid 65534")) << link.error().toStdString();
+  EXPECT_FALSE(link.exchange(kFullDiskBackup));
+  EXPECT_FALSE(link.open()) << "nor on a second try";
+  other.channel().send(1);
+  int32_t received = -1;
+  ASSERT_TRUE(other.channel().receive(received, 5000));
+  EXPECT_EQ(received, 0) << "not a byte was sent to it";
+
+  // This user's own agent on a port is believed, and a link moved to
+  // another port leaves the old one.
+  StatusBoard board;
+  AgentOnAThread own(board);
+  ASSERT_TRUE(own.listening);
+  link.setPort(own.server.port());
+  ASSERT_TRUE(link.open()) << link.error().toStdString();
+  EXPECT_FALSE(link.heldByOtherUser());
+  EXPECT_TRUE(link.exchange());
+  link.setPort(static_cast<quint16>(port));
+  EXPECT_FALSE(link.isOpen());
 }
 
 }  // namespace

@@ -39,8 +39,9 @@ class AgentConfig : public ::testing::Test {
 
 TEST_F(AgentConfig, SectionsAndKeysInOrderWithTheirPasswordForms) {
   const ProfileFile ini = write();
-  EXPECT_EQ(ini.sectionNames(), QStringList({"General", "Schedule", "DiskBackup", "FTP", "ImBackup", "Internet", "Misc",
-                                             "Reports", "Ignore", "Language"}));
+  EXPECT_EQ(ini.sectionNames(), QStringList({"General", "Service", "Schedule", "DiskBackup", "FTP", "ImBackup",
+                                             "Internet", "Misc", "Reports", "Ignore", "Language"}));
+  EXPECT_EQ(ini.readString("Service", "Port"), "9099");
   EXPECT_EQ(ini.keyNames("General"),
             QStringList({"path", "ver", "host", "Debugmode", "System", "serviceaccount", "servicepassword"}));
   EXPECT_EQ(ini.readString("General", "path"), paths.DataFolder + "/");

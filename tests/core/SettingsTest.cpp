@@ -62,6 +62,7 @@ TEST(Settings, MissingKeysTakeTheirOwnDefaults) {
   EXPECT_EQ(s.immediateEvery, 5);
   EXPECT_EQ(s.immediateRemove, 1440);
   EXPECT_TRUE(s.systemAccount);
+  EXPECT_EQ(s.agentPort, 9099);
   EXPECT_EQ(s.language, "Nederlands");
   EXPECT_TRUE(s.recipients.isEmpty());
 }
@@ -80,6 +81,7 @@ Settings everySettingChanged() {
   s.systemAccount = false;
   s.serviceAccount = "svc";
   s.servicePassword = "svc-pw";
+  s.agentPort = 9123;
   s.internetAccess = 2;
   s.proxyServer = "proxy:8080";
   s.proxyUserId = "puser";
@@ -128,8 +130,9 @@ TEST(Settings, EverySettingSurvivesSaveAndLoad) {
   EXPECT_EQ(ini.keyNames("Mail"), QStringList({"Verzenden", "SMTP", "From", "To", "To_1", "Subject", "User", "Password",
                                                "RequireCheckedCertificate"}));
   EXPECT_EQ(ini.sectionNames(),
-            QStringList({"FTP-1", "FTP-2", "FTP-3", "FTP-4", "FTP-5", "FTP", "internet", "Immediate", "General", "Gui",
-                         "Doel", "FullDiskBackup", "Backups", "Mail", "Reports"}));
+            QStringList({"FTP-1", "FTP-2", "FTP-3", "FTP-4", "FTP-5", "FTP", "internet", "Immediate", "General",
+                         "Service", "Gui", "Doel", "FullDiskBackup", "Backups", "Mail", "Reports"}));
+  EXPECT_EQ(ini.readString("Service", "Port"), "9123");
   EXPECT_FALSE(readText(path).contains("pw,1"));
   EXPECT_FALSE(readText(path).contains("mail,pw"));
 }

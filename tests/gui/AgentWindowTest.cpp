@@ -1,13 +1,15 @@
 // The window as the agent's console, against a fake service manager and a
 // fake status link: the state display, the poll display, the hand-over of
-// the run buttons, the close question, removal; and once against the real
-// agent program with the registry back end.
+// the run buttons, the close question, removal, the port setting, another
+// user's program on the port; and against the real agent program with the
+// registry back end.
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTest>
@@ -32,6 +34,7 @@
 #include "gui/pages/JobTablePage.h"
 #include "gui/pages/SettingsPage.h"
 #include "gui/settings/AgentSettingsPage.h"
+#include "support/NobodyChild.h"
 
 namespace arkwell::gui {
 namespace {
@@ -108,9 +111,9 @@ class AgentWindow : public test::WindowTest {
 
   // An English window whose agent is the fakes, installed; its timers are
   // stopped so that each test drives the exchanges itself.
-  MainWindow& startWithAgent() {
+  MainWindow& startWithAgent(const std::string& moreSettings = "") {
     installLanguageFile();
-    writeDataFile("arkwellbackup.cfg", "[Gui]\nTaal=English\n");
+    writeDataFile("arkwellbackup.cfg", QString::fromStdString("[Gui]\nTaal=English\n" + moreSettings));
     MainWindow& w = start();
     w.scheduleTimer().stop();
     w.immediateTimer().stop();
@@ -373,6 +376,67 @@ TEST_F(AgentWindow, RunButtonsHandTheRunToTheRunningAgent) {
   EXPECT_FALSE(w.busy.any());
 }
 
+// The port is a setting: the window asks there, and a change reaches the
+// agent (through its configuration) and the link when the window starts it.
+TEST_F(AgentWindow, ThePortIsASettingTakenWhenTheWindowStartsTheAgent) {
+  test::ScopedEnv noOverride{"ARKWELLBACKUP_AGENT_PORT", ""};
+  FakeAgent moved;
+  MainWindow& w = startWithAgent("[Service]\nPort=" + std::to_string(fake.port()) + "\n");
+  EXPECT_EQ(page().findChild<QLabel*>("agentPortLabel")->text(), "Status link port:");
+  EXPECT_EQ(page().portSpin()->value(), fake.port());
+  log->state = agent::kStateRunning;
+  w.agentController()->showAgentState();
+  ASSERT_TRUE(w.agentController()->exchange()) << w.agentController()->link().error().toStdString();
+  EXPECT_EQ(fake.requests().size(), 1u);
+
+  page().portSpin()->setValue(moved.port());
+  EXPECT_EQ(w.data().settings.agentPort, moved.port());
+  EXPECT_TRUE(w.SettingsChanged);
+  ASSERT_TRUE(w.agentController()->exchange()) << "the running agent keeps its port until started again";
+  EXPECT_EQ(fake.requests().size(), 2u);
+
+  w.agentController()->startAgent();
+  EXPECT_EQ(core::ProfileFile(core::TFenP.AgentConfigFile).readInteger("Service", "Port", 0), moved.port());
+  EXPECT_EQ(core::ProfileFile(core::TFenP.SettingsFile).readInteger("Service", "Port", 0), moved.port());
+  w.agentController()->showAgentState();
+  ASSERT_TRUE(w.agentController()->exchange()) << w.agentController()->link().error().toStdString();
+  EXPECT_EQ(moved.requests().size(), 1u);
+  EXPECT_EQ(fake.requests().size(), 2u);
+}
+
+// Another user's program on the port answers like an agent: the window
+// sends it nothing, believes nothing, and says who holds the port.
+TEST_F(AgentWindow, AnotherUsersProgramOnThePortGetsNothingAndIsNamed) {
+  test::NobodyChild other(test::answerLikeAnAgent);
+  ASSERT_TRUE(other.ready()) << other.problem();
+  int32_t otherPort = 0;
+  ASSERT_TRUE(other.channel().receive(otherPort, 5000));
+  test::ScopedEnv held{"ARKWELLBACKUP_AGENT_PORT", std::to_string(otherPort)};
+  MainWindow& w = startWithAgent();
+  log->state = agent::kStateRunning;
+  w.agentController()->showAgentState();
+  EXPECT_FALSE(w.agentController()->exchange());
+  EXPECT_FALSE(w.AgentRunning);
+  EXPECT_EQ(w.statusPane(3)->text(), "N/A");
+  EXPECT_FALSE(w.agentController()->sendCommand(agent::kFullDiskBackup));
+  EXPECT_EQ(page().stateLabel()->text(), "??");
+
+  w.agentController()->takeOverMs = 0;
+  dialogs.calls.clear();
+  EXPECT_TRUE(w.agentController()->windowSchedules());
+  const QStringList said = shownMessages();
+  ASSERT_EQ(said.size(), 1) << said.join('\n').toStdString();
+  EXPECT_TRUE(
+      said[0].startsWith(QString("The agent does not answer: 127.0.0.1:%1 is held by another user").arg(otherPort)))
+      << said[0].toStdString();
+  EXPECT_TRUE(said[0].contains("uid 65534")) << said[0].toStdString();
+
+  other.channel().send(1);
+  int32_t received = -1;
+  ASSERT_TRUE(other.channel().receive(received, 5000));
+  EXPECT_EQ(received, 0) << "not a byte was sent to it";
+}
+
 TEST_F(AgentWindow, ChangedSettingsMarkerAndCloseQuestionOnlyWithTheAgent) {
   MainWindow& w = startWithAgent();
   w.setSettingsChanged(true);
@@ -420,7 +484,8 @@ TEST_F(AgentWindow, UninstallStopsAndRemovesTheAgentAsksForItAgainAndCloses) {
 
 // With the registry back end nothing starts an installed agent after a
 // reboot but the login's autostart entry and the window: the window starts
-// an installed agent that is not running.
+// an installed agent that is not running. Its port is the settings' one,
+// which the agent reads from the configuration the window wrote.
 TEST_F(AgentWindow, AnInstalledAgentThatIsNotRunningIsStartedByTheWindow) {
   test::ScopedEnv registry{"ARKWELLBACKUP_SERVICES", "registry"};
   quint16 agentPort = 0;
@@ -429,9 +494,9 @@ TEST_F(AgentWindow, AnInstalledAgentThatIsNotRunningIsStartedByTheWindow) {
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
     agentPort = probe.serverPort();
   }
-  test::ScopedEnv realPort{"ARKWELLBACKUP_AGENT_PORT", std::to_string(agentPort)};
+  test::ScopedEnv noOverride{"ARKWELLBACKUP_AGENT_PORT", ""};
   installLanguageFile();
-  writeDataFile("arkwellbackup.cfg", "[Service]\nInstall=0\n[Gui]\nTaal=English\n");
+  writeDataFile("arkwellbackup.cfg", QString("[Service]\nInstall=0\nPort=%1\n[Gui]\nTaal=English\n").arg(agentPort));
   agent::RegistryServiceManager services;
   services.install(QCoreApplication::applicationDirPath() + "/ArkwellBackupService", {});
   ASSERT_TRUE(QFile::exists(agent::RegistryServiceManager::autostartFile()));

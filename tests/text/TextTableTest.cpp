@@ -25,7 +25,7 @@ TEST(TextTable, LoadsTheChosenSectionWithPlaceholdersForGaps) {
   const QString defaultHelp = QString::fromStdString(dir / "data/arkwellbackuphelp.rtf");
   TextTable table;
   ASSERT_TRUE(table.LoadTexts(file, TextTable::kHighestText, defaultHelp));
-  EXPECT_EQ(table.texts().size(), 500);
+  EXPECT_EQ(table.texts().size(), 540);
   EXPECT_EQ(table.CurrentLanguage, "Nederlands");
   EXPECT_EQ(table[8], "Backup naar schijf");
   EXPECT_EQ(table[12].size(), 2047) << "a long text is cut, not refused";

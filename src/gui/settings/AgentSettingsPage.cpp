@@ -10,6 +10,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "gui/settings/Controls.h"
+
 namespace arkwell::gui {
 
 namespace {
@@ -35,6 +37,8 @@ AgentSettingsPage::AgentSettingsPage(core::ProgramData& data, core::DialogServic
       startStop_(named(new QPushButton(this), "agentStartStopButton")),
       settingsGroup_(named(new QGroupBox(QStringLiteral("Service settings:"), this), "agentSettingsGroup")),
       debugMode_(named(new QCheckBox(QStringLiteral("Debugmode (report)"), settingsGroup_), "agentDebugModeCheck")),
+      portLabel_(makeLabel(QStringLiteral("Status link port:"), QStringLiteral("agentPortLabel"), settingsGroup_)),
+      port_(makeSpin(QStringLiteral("agentPortSpin"), 1, 65535, settingsGroup_)),
       accountGroup_(named(new QGroupBox(QStringLiteral("Service account"), this), "agentAccountGroup")),
       system_(named(new QCheckBox(QStringLiteral("SYSTEM"), accountGroup_), "agentSystemAccountCheck")),
       accountLabel_(named(new QLabel(QStringLiteral("Account:"), accountGroup_), "agentAccountLabel")),
@@ -61,6 +65,12 @@ AgentSettingsPage::AgentSettingsPage(core::ProgramData& data, core::DialogServic
   buttons->addStretch(1);
   auto* settings = new QVBoxLayout(settingsGroup_);
   settings->addWidget(debugMode_);
+  auto* port = new QHBoxLayout;
+  portLabel_->setBuddy(port_);
+  port->addWidget(portLabel_);
+  port->addWidget(port_);
+  port->addStretch(1);
+  settings->addLayout(port);
   auto* account = new QFormLayout(accountGroup_);
   account->addRow(system_);
   account->addRow(accountLabel_, account_);
@@ -81,6 +91,7 @@ AgentSettingsPage::AgentSettingsPage(core::ProgramData& data, core::DialogServic
   connect(uninstall_, &QPushButton::clicked, this, &AgentSettingsPage::uninstallRequested);
   connect(startStop_, &QPushButton::clicked, this, &AgentSettingsPage::startStopRequested);
   bind(debugMode_, &core::Settings::debugMode);
+  bind(port_, &core::Settings::agentPort);
   bind(system_, &core::Settings::systemAccount, [this] { enableAccountFields(); });
   bind(account_, &core::Settings::serviceAccount);
   bind(password_, &core::Settings::servicePassword);
@@ -105,6 +116,7 @@ void AgentSettingsPage::applyTexts(const text::TextTable& texts) {
   currentlyGroup_->setTitle(texts[336]);
   install_->setText(texts[339]);
   settingsGroup_->setTitle(texts[342]);
+  portLabel_->setText(texts[520]);
 }
 
 }  // namespace arkwell::gui

@@ -1,7 +1,8 @@
 #pragma once
 // Settings sub-page "NT-Service": the agent's state, what it is doing, the
 // install, uninstall and start/stop buttons (which only raise signals; the
-// agent link acts on them and sets the labels), and the agent's settings.
+// agent link acts on them and sets the labels), and the agent's settings:
+// its debug mode and the port of its status link.
 // The service account group is kept hidden, as designed; its values are
 // still loaded and stored.
 #include "gui/settings/SettingsSubPage.h"
@@ -11,6 +12,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 
 namespace arkwell::gui {
 
@@ -29,6 +31,7 @@ class AgentSettingsPage : public SettingsSubPage {
   QPushButton* uninstallButton() const { return uninstall_; }
   QPushButton* startStopButton() const { return startStop_; }
   QCheckBox* debugModeCheck() const { return debugMode_; }
+  QSpinBox* portSpin() const { return port_; }
   QGroupBox* accountGroup() const { return accountGroup_; }
   QCheckBox* systemAccountCheck() const { return system_; }
   QLineEdit* accountEdit() const { return account_; }
@@ -52,6 +55,8 @@ class AgentSettingsPage : public SettingsSubPage {
   QPushButton* startStop_;
   QGroupBox* settingsGroup_;
   QCheckBox* debugMode_;
+  QLabel* portLabel_;
+  QSpinBox* port_;
   QGroupBox* accountGroup_;
   QCheckBox* system_;
   QLabel* accountLabel_;
