@@ -2,6 +2,7 @@
 // list, the report, incremental runs, the choice of server, the upload
 // attempts and the mends for names that clash.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <utime.h>
 
@@ -45,9 +46,18 @@ TEST_F(FtpBackupRunTest, AFullRunOfTwoJobsMakesOneSetPerJobWithAnArchivePerFileA
   addJob(QStringLiteral("My Docs"), src + QStringLiteral("/docs"), QStringLiteral("*.txt"));
   addJob(QStringLiteral("Pics"), src + QStringLiteral("/pics"));
 
+  const mode_t previousMask = ::umask(022);
   run.runWithReport(true);
+  ::umask(previousMask);
 
   EXPECT_TRUE(run.outcome().succeeded()) << run.outcome().problems().join(QLatin1Char('\n')).toStdString();
+  // What the run keeps here names the user's files: the owner's only.
+  for (const QString& kept : {QStringLiteral("My_Docs.FLK"), QStringLiteral("My_Docs.FLK.stamps")}) {
+    struct stat status {};
+    ASSERT_EQ(::stat((core::TFenP.DataFolder + QLatin1Char('/') + kept).toLocal8Bit().constData(), &status), 0)
+        << kept.toStdString();
+    EXPECT_EQ(status.st_mode & 07777, 0600u) << kept.toStdString();
+  }
   const QString set = root + QStringLiteral("/base/My_Docs/F_20261210_10_00");
   const QStringList inSet = entries(set);
   const QString aName = endingWith(inSet, QStringLiteral("_src_docs_a_txt.KBF"));

@@ -145,6 +145,24 @@ TEST_F(ImmediateBackupTest, ARunStoresEachQueuedFileAsAVersionAndKeepsWhatFailed
   EXPECT_FALSE(host.busy.value(core::RunKind::ImmediateRun));
 }
 
+TEST_F(ImmediateBackupTest, VersionsAndTheirListAreTheOwnersOnly) {
+  // A version of a link planted in a watched folder holds what it points at.
+  const mode_t previousMask = ::umask(022);
+  const QString secret = file("secret.txt", "only mine");
+  backup.DirMon1Created(watched + "/", "secret.txt");
+  const ImmediateRunOutcome outcome = backup.DoImmediateBackup();
+  ::umask(previousMask);
+  ASSERT_EQ(outcome.stored, 1);
+  const core::Table list = versions();
+  ASSERT_EQ(list.rowCount(), 2);
+  EXPECT_EQ(list.cell(1, 0), secret);
+  for (const QString& name : {list.cell(1, 2), QString("filelist.lst")}) {
+    struct stat status {};
+    ASSERT_EQ(::stat((target + "/" + name).toLocal8Bit().constData(), &status), 0) << name.toStdString();
+    EXPECT_EQ(status.st_mode & 07777, 0600u) << name.toStdString();
+  }
+}
+
 TEST_F(ImmediateBackupTest, VersionsOlderThanTheRetentionGoWithTheirRows) {
   data.settings.immediateRemove = 10;
   core::saveTableFile(target + "/filelist.lst", core::Table({{"Org.Name", "DateTime", "BackupName"},
