@@ -12,12 +12,11 @@
 
 namespace arkwell::core {
 
-std::optional<QString> readWholeText(const QString& path) {
+bool openRegularFile(const QString& path, QFile& file) {
   const QByteArray name = QFile::encodeName(path);
-  // Without blocking: a FIFO in a data file's place would hold the start up for ever.
   const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ENOENT) return std::nullopt;
+    if (errno == ENOENT) return false;
     throw CoreError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, systemReason(errno)));
   }
   struct stat st {};
@@ -25,11 +24,16 @@ std::optional<QString> readWholeText(const QString& path) {
     ::close(fd);
     throw CoreError(QStringLiteral("Cannot open file \"%1\". It is not a regular file.").arg(path));
   }
-  QFile file;
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
     throw CoreError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
   }
+  return true;
+}
+
+std::optional<QString> readWholeText(const QString& path) {
+  QFile file;
+  if (!openRegularFile(path, file)) return std::nullopt;
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) {
     throw CoreError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));

@@ -2,6 +2,7 @@
 // Plain text files of lines (the ignore list, the notes): UTF-8, read with
 // CR LF or LF, written with LF (or the caller's line end) and replaced
 // atomically.
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -26,6 +27,11 @@ void forEachLine(QStringView text, Visit&& visit) {
   }
 }
 
+// Opens `path` for reading into `file`, only when it is a regular file and
+// without blocking on a FIFO in its place (which would hold a run or the
+// window up for ever). False when it does not exist; throws CoreError
+// "Cannot open file ..." naming it for anything else.
+bool openRegularFile(const QString& path, QFile& file);
 // The whole file as text; nullopt when it does not exist. Throws CoreError
 // naming the file when it exists but cannot be read.
 std::optional<QString> readWholeText(const QString& path);

@@ -11,6 +11,7 @@
 
 #include "core/CoreError.h"
 #include "core/CsvCodec.h"
+#include "core/TextFile.h"
 #include "core/TextRoutines.h"
 
 namespace arkwell::ftp {
@@ -59,23 +60,8 @@ QString listTime(int64_t modifiedNs) {
 FileListRead readFileList(const QString& path, core::Table& list, bool activeOnly, int maxRows,
                           const std::function<void()>& pump) {
   list = core::Table();
-  const QByteArray name = QFile::encodeName(path);
-  // Without blocking: a FIFO in the list's place would hold the window up for ever.
-  const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return FileListRead::Missing;
-    throw core::CoreError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, core::systemReason(errno)));
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw core::CoreError(QStringLiteral("Cannot open file \"%1\". It is not a regular file.").arg(path));
-  }
   QFile file;
-  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    throw core::CoreError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
-  }
+  if (!core::openRegularFile(path, file)) return FileListRead::Missing;
   QList<QStringList> rows;
   qsizetype dataRows = 0;
   // The short cells repeat ("Y", a minute, a size): one copy each keeps a

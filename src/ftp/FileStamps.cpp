@@ -10,6 +10,7 @@
 
 #include "core/AtomicWrite.h"
 #include "core/CoreError.h"
+#include "core/TextFile.h"
 #include "core/TextRoutines.h"
 
 namespace arkwell::ftp {
@@ -90,23 +91,8 @@ QByteArray FileStamps::serialize() const {
 }
 
 std::optional<FileStamps> FileStamps::load(const QString& path) {
-  const QByteArray name = QFile::encodeName(path);
-  // Without blocking: a FIFO in the file's place would hold the run up for ever.
-  const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::nullopt;
-    throw core::CoreError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, core::systemReason(errno)));
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw core::CoreError(QStringLiteral("Cannot open file \"%1\". It is not a regular file.").arg(path));
-  }
   QFile file;
-  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    throw core::CoreError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
-  }
+  if (!core::openRegularFile(path, file)) return std::nullopt;
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError)
     throw core::CoreError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
