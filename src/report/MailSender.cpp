@@ -203,7 +203,8 @@ struct SlistDeleter {
 
 QString SmtpServerAddress::url() const {
   const QString name = QString::fromLatin1(QUrl::toPercentEncoding(net::urlHost(host)));
-  return QStringLiteral("smtp://%1:%2/%3").arg(net::urlHost(host)).arg(port).arg(name);
+  // One arg(): a "%" in the host (an IPv6 zone) must not take the place of a marker.
+  return QStringLiteral("smtp://%1:%2/%3").arg(net::urlHost(host), QString::number(port), name);
 }
 
 QString SmtpServerAddress::hostAndPort() const {

@@ -41,7 +41,8 @@ ImmediateBackupPage::ImmediateBackupPage(core::Table& watched, core::Table& wait
 }
 
 void ImmediateBackupPage::updateWaitingCaption() {
-  waitingGroup_->setTitle(QStringLiteral("%1 (%2)").arg(waitingCaption_).arg(waitingModel_->table().dataRowCount()));
+  waitingGroup_->setTitle(
+      QStringLiteral("%1 (%2)").arg(waitingCaption_, QString::number(waitingModel_->table().dataRowCount())));
 }
 
 void ImmediateBackupPage::applyTexts(const text::TextTable& texts) {
