@@ -7,6 +7,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
 #include "agent/AgentLink.h"
 #include "agent/StatusServer.h"
@@ -26,7 +27,14 @@ class AgentOnAThread {
   }
   ~AgentOnAThread() {
     QMetaObject::invokeMethod(
-        &server, [this] { server.moveToThread(QCoreApplication::instance()->thread()); }, Qt::BlockingQueuedConnection);
+        &server,
+        [this] {
+          // A running timer moved to another thread is registered there by a
+          // posted call, lost (and leaked) when its connection goes first.
+          for (QTimer* timer : server.findChildren<QTimer*>()) timer->stop();
+          server.moveToThread(QCoreApplication::instance()->thread());
+        },
+        Qt::BlockingQueuedConnection);
     thread.quit();
     thread.wait();
   }
