@@ -76,9 +76,9 @@ FileListRead readFileList(const QString& path, core::Table& list, bool activeOnl
       shared.insert(cell);
     }
   };
-  // One line as loadTableFile reads it (LF or CR LF ends it; UTF-8).
+  // One line as loadTableFile reads it (LF or CR LF ends it; UTF-8): the
+  // line's own CR is left for the decoder, which takes off one, as there.
   const auto take = [&](const char* data, qsizetype size) {
-    if (size > 0 && data[size - 1] == '\r') --size;
     QList<QStringList> decoded = core::decodeCsv(QString::fromUtf8(data, size));
     QStringList row = decoded.isEmpty() ? QStringList{QString()} : std::move(decoded.first());
     for (const int column : {flk_column::Active, flk_column::Size, flk_column::Last, flk_column::Now}) {
