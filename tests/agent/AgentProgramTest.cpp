@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTest>
 
 #include "agent/AgentLink.h"
@@ -17,17 +16,12 @@
 #include "core/Paths.h"
 #include "core/SettingsStore.h"
 #include "core/TableFile.h"
+#include "support/FreePort.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 namespace arkwell::agent {
 namespace {
-
-quint16 freePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
 
 class AgentProgram : public ::testing::Test {
  protected:
@@ -38,7 +32,7 @@ class AgentProgram : public ::testing::Test {
   test::ScopedEnv sysDir{"ARKWELLBACKUP_SYSDIR", dir / "sys"};
   test::ScopedEnv powerOff{"ARKWELLBACKUP_POWEROFF_COMMAND", "touch " + (dir / "poweroff-called")};
   test::ScopedEnv services{"ARKWELLBACKUP_SERVICES", "registry"};
-  quint16 port = freePort();
+  quint16 port = test::freeLoopbackPort();
   test::ScopedEnv agentPort{"ARKWELLBACKUP_AGENT_PORT", std::to_string(port)};
 
   int runAgent(const QStringList& arguments, QString* output = nullptr) {

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QSet>
-#include <QTcpServer>
 #include <QTest>
 
 #include "agent/AgentLink.h"
@@ -16,6 +15,7 @@
 #include "core/Paths.h"
 #include "core/SettingsStore.h"
 #include "core/TableFile.h"
+#include "support/FreePort.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
@@ -23,12 +23,6 @@ namespace arkwell::immediate {
 namespace {
 
 constexpr int kFiles = 1500;
-
-quint16 freePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
 
 class KilledRun : public ::testing::Test {
  protected:
@@ -78,7 +72,7 @@ class KilledRun : public ::testing::Test {
   test::ScopedEnv sysDir{"ARKWELLBACKUP_SYSDIR", dir / "sys"};
   test::ScopedEnv powerOff{"ARKWELLBACKUP_POWEROFF_COMMAND", "touch " + (dir / "poweroff-called")};
   test::ScopedEnv services{"ARKWELLBACKUP_SERVICES", "none"};
-  quint16 port = freePort();
+  quint16 port = test::freeLoopbackPort();
   test::ScopedEnv agentPort{"ARKWELLBACKUP_AGENT_PORT", std::to_string(port)};
   QProcess agent;
   QString output;
